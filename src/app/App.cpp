@@ -1,0 +1,168 @@
+// The application's lifecycle and frame loop, and the button's hover, press and click handling.
+#include "app/App.h"
+
+#include <cmath>
+#include <iostream>
+#include <numbers>
+#include <random>
+
+#include "drawing/Drawing.h"
+
+namespace {
+
+// Every motion in the scene repeats after 20π seconds (periods 2π, 20π/7 and π). The clock is kept inside
+// one such loop so that float rounding never makes frame steps uneven or stops the clock on a long run.
+constexpr double animationLoopSeconds = 20.0 * std::numbers::pi;
+
+// The button sits 150 pixels left of the right edge at half height.
+constexpr int buttonInsetFromRight = 150;
+
+bool isInsideCircle(double px, double py, double cx, double cy, double radius) {
+    const double dx = px - cx;
+    const double dy = py - cy;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+void randomizeColor(CircleButton& btn) {
+    // Seeded once per process; every channel stays at or above 0.3 so the button never turns dark.
+    static std::random_device device;
+    static std::mt19937 generator(device());
+    static std::uniform_real_distribution<double> channel(0.3, 1.0);
+    btn.r = channel(generator);
+    btn.g = channel(generator);
+    btn.b = channel(generator);
+}
+
+}  // namespace
+
+App::App(const std::string& title, int width, int height) : title_(title), width_(width), height_(height) {}
+
+App::~App() { quit(); }
+
+bool App::init() {
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        std::cerr << "Failed to initialize SDL: " << SDL_GetError() << std::endl;
+        return false;
+    }
+
+    window_ = SDL_CreateWindow(title_.c_str(), width_, height_, SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+        std::cerr << "Failed to create window: " << SDL_GetError() << std::endl;
+        return false;
+    }
+
+    // Null lets SDL pick the render driver.
+    sdlRenderer_ = SDL_CreateRenderer(window_, nullptr);
+    if (sdlRenderer_ == nullptr) {
+        std::cerr << "Failed to create SDL renderer: " << SDL_GetError() << std::endl;
+        return false;
+    }
+
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, width_, height_);
+    if (!renderer_->init()) {
+        std::cerr << "Failed to initialize Cairo renderer" << std::endl;
+        return false;
+    }
+
+    running_ = true;
+    lastFrameTime_ = SDL_GetTicks();
+
+    button_.x = width_ - buttonInsetFromRight;
+    button_.y = height_ / 2.0;
+    button_.radius = 60;
+    return true;
+}
+
+void App::run() {
+    // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
+    while (running_) {
+        handleEvents();
+
+        const Uint64 currentTime = SDL_GetTicks();
+        const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
+        lastFrameTime_ = currentTime;
+
+        update(deltaTime);
+        render();
+        SDL_Delay(16);
+    }
+}
+
+void App::quit() {
+    // The presenter borrows the SDL renderer, which draws into the window: release in that order.
+    renderer_.reset();
+    if (sdlRenderer_ != nullptr) {
+        SDL_DestroyRenderer(sdlRenderer_);
+        sdlRenderer_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    SDL_Quit();
+}
+
+void App::handleEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_EVENT_QUIT:
+            running_ = false;
+            break;
+        case SDL_EVENT_KEY_DOWN:
+            if (event.key.key == SDLK_ESCAPE) {
+                running_ = false;
+            }
+            break;
+        case SDL_EVENT_WINDOW_RESIZED:
+            width_ = event.window.data1;
+            height_ = event.window.data2;
+            renderer_->resize(width_, height_);
+            button_.x = width_ - buttonInsetFromRight;
+            button_.y = height_ / 2.0;
+            break;
+        case SDL_EVENT_MOUSE_MOTION:
+            // Positions come from the events themselves, never from SDL's own pointer state.
+            mouseX_ = event.motion.x;
+            mouseY_ = event.motion.y;
+            button_.hovered = isInsideCircle(mouseX_, mouseY_, button_.x, button_.y, button_.radius);
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            if (event.button.button == SDL_BUTTON_LEFT &&
+                isInsideCircle(event.button.x, event.button.y, button_.x, button_.y, button_.radius)) {
+                button_.pressed = true;
+            }
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+            // A click is a press and a release both on the button; a release anywhere ends the press.
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                if (button_.pressed &&
+                    isInsideCircle(event.button.x, event.button.y, button_.x, button_.y, button_.radius)) {
+                    randomizeColor(button_);
+                }
+                button_.pressed = false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void App::update(float deltaTime) {
+    animationTime_ = static_cast<float>(
+        std::fmod(static_cast<double>(animationTime_) + static_cast<double>(deltaTime), animationLoopSeconds));
+}
+
+void App::render() {
+    cairo_t* cr = renderer_->beginFrame();
+    // No drawing surface exists after a failed rebuild: skip the frame until a resize succeeds.
+    if (cr == nullptr) {
+        return;
+    }
+    Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
+    Drawing::drawShapesDemo(cr, width_, height_, animationTime_);
+    Drawing::drawCircleButton(cr, button_.x, button_.y, button_.radius, button_.r, button_.g, button_.b,
+                              button_.hovered, button_.pressed);
+    renderer_->endFrame();
+}

@@ -1,0 +1,62 @@
+// The application shell: owns the window, the SDL renderer and the Cairo presenter, runs the frame loop and
+// keeps the state of the one interactive round button.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "renderer/Renderer.h"
+
+// The round button's state: where it sits, its body colour, and what the pointer is doing to it.
+struct CircleButton {
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 60.0;
+    double r = 0.4;
+    double g = 0.7;
+    double b = 1.0;
+    bool hovered = false;  // the pointer was over it at the last motion event
+    bool pressed = false;  // the left button went down on it and has not been released yet
+};
+
+class App {
+public:
+    App(const std::string& title, int width, int height);
+    ~App();
+
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Starts SDL, opens the window and its renderer, builds the presenter and places the button.
+    bool init();
+    // The frame loop: events, clock, drawing, a fixed 16 ms sleep; returns once a quit was asked for.
+    void run();
+    // Releases whatever init() created, in reverse order, and shuts SDL down; safe on a half-built App.
+    void quit();
+
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
+
+private:
+    // Lets the tests step one frame's phases on their own and look at the state they leave.
+    friend struct AppTestPeer;
+
+    void handleEvents();
+    void update(float deltaTime);
+    void render();
+
+    std::string title_;
+    int width_;
+    int height_;
+    bool running_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    Uint64 lastFrameTime_ = 0;
+    float animationTime_ = 0.0f;
+    CircleButton button_;
+    float mouseX_ = 0.0f;
+    float mouseY_ = 0.0f;
+};

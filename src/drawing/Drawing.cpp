@@ -1,0 +1,178 @@
+// The drawing routines: Cairo primitives, the demo scene and the button, all plain functions of their
+// arguments. None of them saves or restores the context, so each sets the source it paints with.
+#include "drawing/Drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Drawing {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+}  // namespace
+
+void clearBackground(cairo_t* cr, double r, double g, double b) {
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+}
+
+void drawCircle(cairo_t* cr, double cx, double cy, double radius) {
+    // A new sub-path keeps the arc from being joined to whatever point the path ended at.
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, radius, 0.0, 2.0 * pi);
+    cairo_close_path(cr);
+}
+
+void drawRoundedRectangle(cairo_t* cr, double x, double y, double w, double h, double radius) {
+    constexpr double degrees = pi / 180.0;
+    cairo_new_sub_path(cr);
+    // Clockwise from the top-right corner; Cairo joins consecutive arcs with the straight sides.
+    cairo_arc(cr, x + w - radius, y + radius, radius, -90 * degrees, 0 * degrees);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0 * degrees, 90 * degrees);
+    cairo_arc(cr, x + radius, y + h - radius, radius, 90 * degrees, 180 * degrees);
+    cairo_arc(cr, x + radius, y + radius, radius, 180 * degrees, 270 * degrees);
+    cairo_close_path(cr);
+}
+
+void drawLine(cairo_t* cr, double x1, double y1, double x2, double y2, double lineWidth) {
+    cairo_set_line_width(cr, lineWidth);
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+    cairo_stroke(cr);
+}
+
+void drawGradientRectangle(cairo_t* cr, double x, double y, double w, double h) {
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(x, y, x + w, y + h);
+    cairo_pattern_add_color_stop_rgb(gradient, 0.0, 0.8, 0.2, 0.8);
+    cairo_pattern_add_color_stop_rgb(gradient, 0.5, 0.4, 0.2, 0.8);
+    cairo_pattern_add_color_stop_rgb(gradient, 1.0, 0.2, 0.2, 0.8);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    // The context keeps its own reference: the gradient stays the source until the caller sets another.
+    cairo_pattern_destroy(gradient);
+}
+
+void drawBezierCurve(cairo_t* cr, double x1, double y1, double x2, double y2, double cx1, double cy1,
+                     double cx2, double cy2) {
+    cairo_move_to(cr, x1, y1);
+    cairo_curve_to(cr, cx1, cy1, cx2, cy2, x2, y2);
+    cairo_stroke(cr);
+}
+
+void drawText(cairo_t* cr, const char* text, double x, double y, double fontSize) {
+    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, fontSize);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text);
+}
+
+void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
+    // The horizontal drift and the curve's swing are computed in single precision, like the clock itself.
+    const double cx = width / 2.0 + static_cast<double>(std::sin(time) * 100.0f);
+    const double cy = height / 2.0 + std::cos(time * 0.7) * 50.0;
+
+    drawGradientRectangle(cr, 50, 50, 200, 150);
+
+    // Three translucent discs stacked on one centre.
+    cairo_set_source_rgba(cr, 0.2, 0.6, 1.0, 0.3);
+    drawCircle(cr, cx, cy, 80);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0.3, 0.7, 1.0, 0.6);
+    drawCircle(cr, cx, cy, 60);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.4, 0.8, 1.0);
+    drawCircle(cr, cx, cy, 40);
+    cairo_fill(cr);
+
+    // Two cards anchored to the right edge.
+    cairo_set_source_rgba(cr, 1.0, 0.5, 0.2, 0.8);
+    drawRoundedRectangle(cr, width - 250, 50, 200, 100, 15);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0.2, 1.0, 0.5, 0.8);
+    drawRoundedRectangle(cr, width - 250, 170, 200, 100, 15);
+    cairo_fill(cr);
+
+    // The S-curve: fixed ends, control points swinging in opposite directions.
+    const double curveOffset = static_cast<double>(std::sin(time * 2.0f) * 50.0f);
+    cairo_set_source_rgb(cr, 1.0, 0.8, 0.2);
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, 50, height - 100);
+    cairo_curve_to(cr, 150, (height - 200) + curveOffset, width - 150, (height - 200) - curveOffset, width - 50,
+                   height - 100);
+    cairo_stroke(cr);
+
+    // Ten wave lines, each half a radian ahead of the one above.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
+    for (int i = 0; i < 10; ++i) {
+        const double offset = std::sin(time + i * 0.5) * 20;
+        const int y = 300 + i * 15;
+        drawLine(cr, 50, y, 250, y + offset, 2);
+    }
+
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    drawText(cr, "Lumivane Demo", width / 2.0 - 180, 30, 24);
+
+    // The footer hint on its dark plate, anchored to the bottom edge.
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+    drawRoundedRectangle(cr, 10, height - 40, 120, 30, 5);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+    drawText(cr, "Press ESC to exit", 20, height - 18, 12);
+}
+
+void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b,
+                      bool hovered, bool pressed) {
+    // A pressed button sinks two pixels into where its shadow was; a hovered one is lighter.
+    const double offsetY = pressed ? 2.0 : 0.0;
+    const double brighten = hovered ? 0.15 : 0.0;
+
+    // Halo: a coloured ring that fades in and out, fixed at the resting centre.
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, radius * 0.5, cx, cy, radius * 1.4);
+    cairo_pattern_add_color_stop_rgba(glow, 0.0, r, g, b, 0.0);
+    cairo_pattern_add_color_stop_rgba(glow, 0.7, r, g, b, hovered ? 0.4 : 0.2);
+    cairo_pattern_add_color_stop_rgba(glow, 1.0, r, g, b, 0.0);
+    cairo_set_source(cr, glow);
+    drawCircle(cr, cx, cy, radius * 1.4);
+    cairo_fill(cr);
+    cairo_pattern_destroy(glow);
+
+    if (!pressed) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+        drawCircle(cr, cx + 2, cy + 4, radius);
+        cairo_fill(cr);
+    }
+
+    // Body, lit from up and to the left.
+    cairo_pattern_t* grad = cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.3 + offsetY, 0, cx,
+                                                        cy + offsetY, radius * 1.2);
+    cairo_pattern_add_color_stop_rgb(grad, 0.0, std::min(r + 0.3 + brighten, 1.0),
+                                     std::min(g + 0.3 + brighten, 1.0), std::min(b + 0.3 + brighten, 1.0));
+    cairo_pattern_add_color_stop_rgb(grad, 0.6, r + brighten * 0.5, g + brighten * 0.5, b + brighten * 0.5);
+    cairo_pattern_add_color_stop_rgb(grad, 1.0, std::max(r - 0.15, 0.0), std::max(g - 0.15, 0.0),
+                                     std::max(b - 0.15, 0.0));
+    cairo_set_source(cr, grad);
+    drawCircle(cr, cx, cy + offsetY, radius);
+    cairo_fill(cr);
+    cairo_pattern_destroy(grad);
+
+    // Highlight along the upper rim; the body fill left the path empty, so no sub-path is needed.
+    cairo_set_source_rgba(cr, 1, 1, 1, hovered ? 0.5 : 0.35);
+    cairo_set_line_width(cr, 2);
+    cairo_arc(cr, cx, cy + offsetY, radius - 4, pi * 1.15, pi * 1.85);
+    cairo_stroke(cr);
+
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+    cairo_set_line_width(cr, 2);
+    drawCircle(cr, cx, cy + offsetY, radius);
+    cairo_stroke(cr);
+
+    // The label is placed by fixed offsets; it is not measured and does not scale with the radius.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    drawText(cr, "Click!", cx - 24, cy + 5 + offsetY, 16);
+}
+
+}  // namespace Drawing

@@ -1,0 +1,36 @@
+// Stateless drawing routines over a Cairo context: the small reusable primitives, the animated demo scene
+// and the round button. Each call draws on the context it is given and keeps nothing.
+#pragma once
+
+#include <cairo.h>
+
+namespace Drawing {
+
+// Painters: draw at once. They set the context's source, line width and font as they need and leave them so.
+
+// Paints the whole surface with one opaque colour.
+void clearBackground(cairo_t* cr, double r, double g, double b);
+// Strokes one straight line with the current source.
+void drawLine(cairo_t* cr, double x1, double y1, double x2, double y2, double lineWidth);
+// Fills a rectangle with the fixed magenta-to-blue diagonal gradient, which stays the context's source.
+void drawGradientRectangle(cairo_t* cr, double x, double y, double w, double h);
+// Strokes a cubic curve from (x1, y1) to (x2, y2) with the current source and line width.
+void drawBezierCurve(cairo_t* cr, double x1, double y1, double x2, double y2, double cx1, double cy1,
+                     double cx2, double cy2);
+// Shows one line of "Sans" text whose baseline starts at (x, y).
+void drawText(cairo_t* cr, const char* text, double x, double y, double fontSize);
+
+// Path builders: only add a closed sub-path; the caller fills or strokes it.
+
+void drawCircle(cairo_t* cr, double cx, double cy, double radius);
+void drawRoundedRectangle(cairo_t* cr, double x, double y, double w, double h, double radius);
+
+// Everything in a frame but the background and the button, as a function of the window size and the
+// animation clock in seconds.
+void drawShapesDemo(cairo_t* cr, int width, int height, float time);
+
+// The glossy round button with its halo, shadow, highlight and label.
+void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b,
+                      bool hovered, bool pressed);
+
+}  // namespace Drawing

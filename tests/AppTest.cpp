@@ -1,0 +1,363 @@
+// The application driven through its real event path: SDL events pushed into SDL's queue and handled by
+// App's own event handling, under SDL's offscreen video driver. Start-up failures, the loop's end, resizes,
+// the animation clock, and the button's hover, press and click.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "support/Faults.h"
+#include "support/Peers.h"
+
+namespace {
+
+using Peer = AppTestPeer;
+
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+        unsetenv("SDL_RENDER_DRIVER");
+        Faults::reset();
+    }
+    void TearDown() override {
+        unsetenv("SDL_RENDER_DRIVER");
+        Faults::reset();
+    }
+
+    // A started App, 800 by 600 as the program opens it; the button then sits at (650, 300), radius 60.
+    std::unique_ptr<App> startedApp() {
+        auto app = std::make_unique<App>("Lumivane", 800, 600);
+        EXPECT_TRUE(app->init());
+        // Whatever SDL queued while opening the window is not part of the test.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+        return app;
+    }
+};
+
+void push(SDL_Event event) { ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError(); }
+
+void pushKey(SDL_Keycode key, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    e.key.key = key;
+    e.key.down = down;
+    e.key.repeat = repeat;
+    push(e);
+}
+
+void pushQuit() {
+    SDL_Event e{};
+    e.type = SDL_EVENT_QUIT;
+    push(e);
+}
+
+void pushMotion(float x, float y) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_MOUSE_MOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+}
+
+void pushButton(bool down, Uint8 button, float x, float y) {
+    SDL_Event e{};
+    e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    e.button.button = button;
+    e.button.down = down;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+void pushResize(int width, int height) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_WINDOW_RESIZED;
+    e.window.data1 = width;
+    e.window.data2 = height;
+    push(e);
+}
+
+// --- Start-up and shut-down -----------------------------------------------------------------------------
+
+struct StartFailure {
+    const char* name;
+    Faults::Call call;
+    const char* lines;
+};
+
+TEST_F(AppTest, EachFailedStartUpStepPrintsItsLinesAndShutsSdlDownOnce) {
+    const StartFailure cases[] = {
+        {"SDL", Faults::Call::SdlInit, "Failed to initialize SDL: injected SDL_Init failure\n"},
+        {"window", Faults::Call::CreateWindow, "Failed to create window: injected window failure\n"},
+        {"renderer", Faults::Call::CreateRenderer, "Failed to create SDL renderer: injected renderer failure\n"},
+        {"surface", Faults::Call::CreateSurface,
+         "Failed to create SDL surface: injected surface failure\nFailed to initialize Cairo renderer\n"},
+        {"Cairo surface", Faults::Call::CreateCairoSurface,
+         "Failed to create Cairo surface\nFailed to initialize Cairo renderer\n"},
+        {"Cairo context", Faults::Call::CreateCairoContext,
+         "Failed to create Cairo context\nFailed to initialize Cairo renderer\n"},
+        {"texture", Faults::Call::CreateTexture,
+         "Failed to create SDL texture: injected texture failure\nFailed to initialize Cairo renderer\n"},
+    };
+    for (const StartFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        Faults::failNext(c.call);
+        {
+            CerrCapture errors;
+            App app("Lumivane", 800, 600);
+            EXPECT_FALSE(app.init());
+            EXPECT_EQ(errors.text(), c.lines);
+            EXPECT_FALSE(Peer::running(app));
+        }
+        EXPECT_EQ(Faults::sdlQuitCalls(), 1);
+    }
+}
+
+TEST_F(AppTest, UnknownDriverNamesFailTheirStepWithSdlsOwnText) {
+    const struct {
+        const char* variable;
+        const char* linePattern;
+    } cases[] = {
+        {"SDL_VIDEO_DRIVER", "Failed to initialize SDL: .+\n"},
+        {"SDL_RENDER_DRIVER", "Failed to create SDL renderer: .+\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        Faults::reset();
+        setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+        unsetenv("SDL_RENDER_DRIVER");
+        setenv(c.variable, "no-such-driver", 1);
+        {
+            CerrCapture errors;
+            App app("Lumivane", 800, 600);
+            EXPECT_FALSE(app.init());
+            EXPECT_TRUE(std::regex_match(errors.text(), std::regex(c.linePattern))) << errors.text();
+        }
+        EXPECT_EQ(Faults::sdlQuitCalls(), 1);
+    }
+}
+
+TEST_F(AppTest, QuitOrEscapeEndsTheLoopAfterOneLastFrame) {
+    const struct {
+        const char* name;
+        void (*pushStop)();
+    } cases[] = {
+        {"quit event", [] { pushQuit(); }},
+        {"Escape", [] { pushKey(SDLK_ESCAPE, true); }},
+        {"Escape auto-repeat", [] { pushKey(SDLK_ESCAPE, true, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        {
+            auto app = startedApp();
+            c.pushStop();
+            app->run();
+            EXPECT_FALSE(Peer::running(*app));
+            EXPECT_EQ(Faults::presentCalls(), 1) << "the iteration that saw the quit still renders";
+        }
+        EXPECT_EQ(Faults::sdlQuitCalls(), 1);
+    }
+}
+
+TEST_F(AppTest, OtherKeysAndKeyUpsChangeNothing) {
+    auto app = startedApp();
+    pushKey(SDLK_A, true);
+    pushKey(SDLK_SPACE, true, true);
+    pushKey(SDLK_ESCAPE, false);
+    Peer::handleEvents(*app);
+    EXPECT_TRUE(Peer::running(*app));
+}
+
+TEST_F(AppTest, ResizeRebuildsTheBuffersAndMovesTheButton) {
+    auto app = startedApp();
+    const CircleButton before = Peer::button(*app);
+    EXPECT_EQ(before.x, 650);
+    EXPECT_EQ(before.y, 300);
+
+    for (const auto& [w, h] : {std::pair{1000, 701}, {400, 300}, {800, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        pushResize(w, h);
+        Peer::handleEvents(*app);
+        EXPECT_EQ(app->getWidth(), w);
+        EXPECT_EQ(app->getHeight(), h);
+        EXPECT_EQ(Peer::presenter(*app)->getWidth(), w);
+        EXPECT_EQ(Peer::presenter(*app)->getHeight(), h);
+        cairo_t* cr = Peer::presenter(*app)->beginFrame();
+        ASSERT_NE(cr, nullptr);
+        EXPECT_EQ(cairo_image_surface_get_width(cairo_get_target(cr)), w);
+        const CircleButton& b = Peer::button(*app);
+        EXPECT_EQ(b.x, w - 150);
+        EXPECT_EQ(b.y, h / 2.0);
+        EXPECT_EQ(b.radius, before.radius);
+        EXPECT_EQ(b.r, before.r);
+        Peer::render(*app);
+    }
+}
+
+TEST_F(AppTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
+    auto app = startedApp();
+    const double loop = 20 * std::numbers::pi;
+    const double start = 30.0 * 24 * 3600;
+    float& clock = Peer::animationTime(*app);
+    clock = static_cast<float>(start);
+
+    const float step = 0.016f;
+    Peer::update(*app, step);
+    // The clock now holds the same moment of the animation's 20π-second loop.
+    EXPECT_NEAR(clock, std::fmod(start + step, loop), 1e-4);
+    for (int frame = 0; frame < 10000; ++frame) {
+        const double before = clock;
+        Peer::update(*app, step);
+        ASSERT_GE(clock, 0.0f);
+        ASSERT_LT(clock, loop);
+        const double advanced = std::fmod(clock - before + loop, loop);
+        ASSERT_NEAR(advanced, step, 1e-5) << "frame " << frame;
+    }
+}
+
+// --- The button ----------------------------------------------------------------------------------------
+
+// One step of pointer input, at a named place relative to the button at (650, 300), radius 60.
+enum class Step { MotionIn, MotionOut, LeftDownIn, LeftDownOut, LeftUpIn, LeftUpOut, LeftDownRim, LeftUpRim,
+                  RightDownIn, RightUpIn, MiddleDownIn, MiddleUpIn };
+
+void pushStep(Step step) {
+    constexpr float inX = 660, inY = 310, outX = 500, outY = 300, rimX = 710, rimY = 300;
+    switch (step) {
+    case Step::MotionIn: return pushMotion(inX, inY);
+    case Step::MotionOut: return pushMotion(outX, outY);
+    case Step::LeftDownIn: return pushButton(true, SDL_BUTTON_LEFT, inX, inY);
+    case Step::LeftDownOut: return pushButton(true, SDL_BUTTON_LEFT, outX, outY);
+    case Step::LeftUpIn: return pushButton(false, SDL_BUTTON_LEFT, inX, inY);
+    case Step::LeftUpOut: return pushButton(false, SDL_BUTTON_LEFT, outX, outY);
+    case Step::LeftDownRim: return pushButton(true, SDL_BUTTON_LEFT, rimX, rimY);
+    case Step::LeftUpRim: return pushButton(false, SDL_BUTTON_LEFT, rimX, rimY);
+    case Step::RightDownIn: return pushButton(true, SDL_BUTTON_RIGHT, inX, inY);
+    case Step::RightUpIn: return pushButton(false, SDL_BUTTON_RIGHT, inX, inY);
+    case Step::MiddleDownIn: return pushButton(true, SDL_BUTTON_MIDDLE, inX, inY);
+    case Step::MiddleUpIn: return pushButton(false, SDL_BUTTON_MIDDLE, inX, inY);
+    }
+}
+
+bool sameColour(const CircleButton& a, const CircleButton& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+TEST_F(AppTest, PressAndReleaseMakeAClickOnlyWhenBothAreOnTheButton) {
+    using enum Step;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool pressedAfter;
+        bool colourChanged;
+    } cases[] = {
+        {"press inside", {LeftDownIn}, true, false},
+        {"press outside", {LeftDownOut}, false, false},
+        {"press and release inside", {LeftDownIn, LeftUpIn}, false, true},
+        {"press inside, release outside", {LeftDownIn, LeftUpOut}, false, false},
+        {"press inside, drag out, release outside", {LeftDownIn, MotionOut, LeftUpOut}, false, false},
+        {"press inside, drag out and back, release inside", {LeftDownIn, MotionOut, MotionIn, LeftUpIn}, false, true},
+        {"press outside, drag in, release inside", {LeftDownOut, MotionIn, LeftUpIn}, false, false},
+        {"release without a press", {LeftUpIn}, false, false},
+        {"press and release exactly on the rim", {LeftDownRim, LeftUpRim}, false, true},
+        {"right button", {RightDownIn, RightUpIn}, false, false},
+        {"middle button", {MiddleDownIn, MiddleUpIn}, false, false},
+        {"left press, right release", {LeftDownIn, RightUpIn}, true, false},
+        {"right press, left release", {RightDownIn, LeftUpIn}, false, false},
+    };
+    auto app = startedApp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CircleButton before = Peer::button(*app);
+        for (const Step step : c.steps) {
+            pushStep(step);
+        }
+        Peer::handleEvents(*app);
+        const CircleButton& after = Peer::button(*app);
+        EXPECT_EQ(after.pressed, c.pressedAfter);
+        EXPECT_EQ(!sameColour(before, after), c.colourChanged);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.radius, before.radius);
+        // Clear any press left over so each case starts released.
+        pushStep(LeftUpOut);
+        Peer::handleEvents(*app);
+    }
+}
+
+TEST_F(AppTest, HoverFollowsMotionOnly) {
+    auto app = startedApp();
+    CircleButton& button = Peer::button(*app);
+
+    pushMotion(710, 300);  // exactly on the rim
+    Peer::handleEvents(*app);
+    EXPECT_TRUE(button.hovered);
+
+    pushMotion(710.01f, 300);
+    Peer::handleEvents(*app);
+    EXPECT_FALSE(button.hovered);
+
+    // Button events carry their own coordinates and leave the hover alone.
+    pushButton(true, SDL_BUTTON_LEFT, 650, 300);
+    Peer::handleEvents(*app);
+    EXPECT_FALSE(button.hovered);
+    EXPECT_TRUE(button.pressed);
+
+    // Hovering does not depend on the press either.
+    pushMotion(650, 300);
+    Peer::handleEvents(*app);
+    EXPECT_TRUE(button.hovered);
+}
+
+TEST_F(AppTest, HoverIsTestedAgainstTheButtonWhereItIsAtEachMotion) {
+    auto app = startedApp();
+    CircleButton& button = Peer::button(*app);
+    pushMotion(650, 300);
+    Peer::handleEvents(*app);
+    ASSERT_TRUE(button.hovered);
+
+    // The button moves away from the still pointer; the hover keeps its value until the next motion.
+    pushResize(1000, 600);
+    Peer::handleEvents(*app);
+    EXPECT_EQ(button.x, 850);
+    EXPECT_TRUE(button.hovered);
+    pushMotion(650, 300);
+    Peer::handleEvents(*app);
+    EXPECT_FALSE(button.hovered);
+
+    // A resize and a motion in one batch: the motion is tested against the new position.
+    pushResize(700, 400);
+    pushMotion(550, 200);
+    Peer::handleEvents(*app);
+    EXPECT_EQ(button.x, 550);
+    EXPECT_EQ(button.y, 200);
+    EXPECT_TRUE(button.hovered);
+}
+
+TEST_F(AppTest, EachClickDrawsANewLightColour) {
+    auto app = startedApp();
+    std::vector<CircleButton> colours{Peer::button(*app)};
+    for (int click = 0; click < 2; ++click) {
+        pushButton(true, SDL_BUTTON_LEFT, 650, 300);
+        pushButton(false, SDL_BUTTON_LEFT, 650, 300);
+        Peer::handleEvents(*app);
+        colours.push_back(Peer::button(*app));
+    }
+    for (size_t i = 1; i < colours.size(); ++i) {
+        SCOPED_TRACE("click " + std::to_string(i));
+        EXPECT_FALSE(sameColour(colours[i], colours[i - 1]));
+        for (const double channel : {colours[i].r, colours[i].g, colours[i].b}) {
+            EXPECT_GE(channel, 0.3);
+            EXPECT_LT(channel, 1.0);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Test helpers for checking what Cairo drew: an image surface with its context, pixel reads, and colours
+// computed from the compositing rules (a colour of alpha a over an opaque one is a*src + (1-a)*dst).
+#pragma once
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+struct Rgb {
+    double r;
+    double g;
+    double b;
+};
+
+// The colour of `src` at `alpha` laid over the opaque `dst`.
+inline Rgb over(Rgb src, double alpha, Rgb dst) {
+    return {alpha * src.r + (1 - alpha) * dst.r, alpha * src.g + (1 - alpha) * dst.g,
+            alpha * src.b + (1 - alpha) * dst.b};
+}
+
+inline Rgb mix(Rgb a, Rgb b, double t) { return over(b, t, a); }
+
+// An ARGB32 image surface and a context over it, both released with the canvas.
+class Canvas {
+public:
+    Canvas(int width, int height)
+        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), cr_(cairo_create(surface_)) {}
+    ~Canvas() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    cairo_t* cr() const { return cr_; }
+    cairo_surface_t* surface() const { return surface_; }
+    int width() const { return cairo_image_surface_get_width(surface_); }
+    int height() const { return cairo_image_surface_get_height(surface_); }
+
+    // The premultiplied ARGB word of one pixel.
+    uint32_t argb(int x, int y) const {
+        cairo_surface_flush(surface_);
+        const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    }
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
+
+// Cairo turns a colour channel into 16 bits, rounding, and keeps the top 8 for an 8-bit surface.
+inline int channel8(double c) { return static_cast<int>(c * 65535.0 + 0.5) >> 8; }
+
+inline std::string describe(uint32_t argb) {
+    char text[32];
+    std::snprintf(text, sizeof text, "a=%u r=%u g=%u b=%u", argb >> 24, (argb >> 16) & 0xff, (argb >> 8) & 0xff,
+                  argb & 0xff);
+    return text;
+}
+
+// An opaque pixel whose channels are each within `tolerance` levels of the expected colour.
+inline testing::AssertionResult opaqueNear(const Canvas& canvas, int x, int y, Rgb expected, int tolerance = 2) {
+    const uint32_t p = canvas.argb(x, y);
+    const int got[] = {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xff),
+                       static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+    const int want[] = {255, channel8(expected.r), channel8(expected.g), channel8(expected.b)};
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(got[i] - want[i]) > tolerance) {
+            return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(p)
+                                               << ", expected " << describe(0xff000000u | (want[1] << 16) |
+                                                                             (want[2] << 8) | want[3]);
+        }
+    }
+    return testing::AssertionSuccess();
+}

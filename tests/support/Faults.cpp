@@ -1,0 +1,127 @@
+// The wrapped SDL and Cairo calls behind the test seam: each passes straight through to the real library
+// unless a failure was asked for.
+#include "support/Faults.h"
+
+#include <SDL3/SDL.h>
+#include <cairo.h>
+
+#include <set>
+
+namespace {
+
+std::set<Faults::Call> pending;
+int quitCount = 0;
+int presentCount = 0;
+int createdCount = 0;
+
+bool takeFailure(Faults::Call call) { return pending.erase(call) > 0; }
+
+}  // namespace
+
+namespace Faults {
+
+void failNext(Call call) { pending.insert(call); }
+
+void reset() {
+    pending.clear();
+    quitCount = 0;
+    presentCount = 0;
+    createdCount = 0;
+}
+
+int sdlQuitCalls() { return quitCount; }
+int presentCalls() { return presentCount; }
+int buffersCreated() { return createdCount; }
+
+}  // namespace Faults
+
+extern "C" {
+
+bool __real_SDL_Init(SDL_InitFlags flags);
+SDL_Window* __real_SDL_CreateWindow(const char* title, int w, int h, SDL_WindowFlags flags);
+SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, const char* name);
+SDL_Surface* __real_SDL_CreateSurface(int width, int height, SDL_PixelFormat format);
+SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access,
+                                      int w, int h);
+bool __real_SDL_RenderPresent(SDL_Renderer* renderer);
+void __real_SDL_Quit(void);
+cairo_surface_t* __real_cairo_image_surface_create_for_data(unsigned char* data, cairo_format_t format, int width,
+                                                            int height, int stride);
+cairo_t* __real_cairo_create(cairo_surface_t* target);
+
+bool __wrap_SDL_Init(SDL_InitFlags flags) {
+    if (takeFailure(Faults::Call::SdlInit)) {
+        return SDL_SetError("injected SDL_Init failure");
+    }
+    return __real_SDL_Init(flags);
+}
+
+SDL_Window* __wrap_SDL_CreateWindow(const char* title, int w, int h, SDL_WindowFlags flags) {
+    if (takeFailure(Faults::Call::CreateWindow)) {
+        SDL_SetError("injected window failure");
+        return nullptr;
+    }
+    return __real_SDL_CreateWindow(title, w, h, flags);
+}
+
+SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, const char* name) {
+    if (takeFailure(Faults::Call::CreateRenderer)) {
+        SDL_SetError("injected renderer failure");
+        return nullptr;
+    }
+    return __real_SDL_CreateRenderer(window, name);
+}
+
+SDL_Surface* __wrap_SDL_CreateSurface(int width, int height, SDL_PixelFormat format) {
+    if (takeFailure(Faults::Call::CreateSurface)) {
+        SDL_SetError("injected surface failure");
+        return nullptr;
+    }
+    SDL_Surface* surface = __real_SDL_CreateSurface(width, height, format);
+    createdCount += surface != nullptr;
+    return surface;
+}
+
+SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access,
+                                      int w, int h) {
+    if (takeFailure(Faults::Call::CreateTexture)) {
+        SDL_SetError("injected texture failure");
+        return nullptr;
+    }
+    SDL_Texture* texture = __real_SDL_CreateTexture(renderer, format, access, w, h);
+    createdCount += texture != nullptr;
+    return texture;
+}
+
+bool __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+    ++presentCount;
+    return __real_SDL_RenderPresent(renderer);
+}
+
+void __wrap_SDL_Quit(void) {
+    ++quitCount;
+    __real_SDL_Quit();
+}
+
+// Cairo reports failures through error objects rather than null; the injected ones are real error objects.
+cairo_surface_t* __wrap_cairo_image_surface_create_for_data(unsigned char* data, cairo_format_t format, int width,
+                                                            int height, int stride) {
+    if (takeFailure(Faults::Call::CreateCairoSurface)) {
+        return cairo_image_surface_create(format, -1, -1);
+    }
+    ++createdCount;
+    return __real_cairo_image_surface_create_for_data(data, format, width, height, stride);
+}
+
+cairo_t* __wrap_cairo_create(cairo_surface_t* target) {
+    if (takeFailure(Faults::Call::CreateCairoContext)) {
+        cairo_surface_t* broken = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, -1);
+        cairo_t* context = __real_cairo_create(broken);
+        cairo_surface_destroy(broken);
+        return context;
+    }
+    ++createdCount;
+    return __real_cairo_create(target);
+}
+
+}  // extern "C"

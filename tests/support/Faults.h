@@ -1,0 +1,28 @@
+// A link-time seam for tests: the test programs are linked with --wrap for the SDL and Cairo calls below, so
+// a test can make the next such call fail, and can count how often some were made, with no hook in the
+// program's own code.
+#pragma once
+
+namespace Faults {
+
+enum class Call {
+    SdlInit,
+    CreateWindow,
+    CreateRenderer,
+    CreateSurface,
+    CreateCairoSurface,
+    CreateCairoContext,
+    CreateTexture,
+};
+
+// Makes the next call of that kind fail as the library itself would report it.
+void failNext(Call call);
+// Forgets pending failures and zeroes the counters.
+void reset();
+
+int sdlQuitCalls();
+int presentCalls();
+// Surfaces, textures, Cairo surfaces and contexts created so far.
+int buffersCreated();
+
+}  // namespace Faults

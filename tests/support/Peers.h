@@ -1,0 +1,42 @@
+// Test access to the private parts of App and Renderer: the phases of one frame, and the state they leave.
+#pragma once
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/App.h"
+#include "renderer/Renderer.h"
+
+struct AppTestPeer {
+    static void handleEvents(App& app) { app.handleEvents(); }
+    static void update(App& app, float deltaTime) { app.update(deltaTime); }
+    static void render(App& app) { app.render(); }
+    static bool running(const App& app) { return app.running_; }
+    static CircleButton& button(App& app) { return app.button_; }
+    static float& animationTime(App& app) { return app.animationTime_; }
+    static Renderer* presenter(App& app) { return app.renderer_.get(); }
+    static SDL_Window* window(App& app) { return app.window_; }
+    static SDL_Renderer* sdlRenderer(App& app) { return app.sdlRenderer_; }
+};
+
+struct RendererTestPeer {
+    static SDL_Surface* sdlSurface(const Renderer& r) { return r.sdlSurface_; }
+    static SDL_Texture* texture(const Renderer& r) { return r.sdlTexture_; }
+    static cairo_surface_t* cairoSurface(const Renderer& r) { return r.cairoSurface_; }
+    static cairo_t* context(const Renderer& r) { return r.cairoContext_; }
+};
+
+// Collects what the program writes to std::cerr while it lives.
+class CerrCapture {
+public:
+    CerrCapture() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(previous_); }
+    CerrCapture(const CerrCapture&) = delete;
+    CerrCapture& operator=(const CerrCapture&) = delete;
+    std::string text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* previous_;
+};
