@@ -87,6 +87,8 @@ SRC
 fi
 
 mkdir -p "$deps_dir"
+# apt downloads as its own unprivileged user when it may write the folder.
+id _apt >/dev/null 2>&1 && chown _apt "$deps_dir"
 cd "$deps_dir"
 if ! ls -d libsdl3-*/ >/dev/null 2>&1; then
   say "downloading the SDL3 source package (apt verifies the signed index and the hashes)"

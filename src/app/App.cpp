@@ -67,8 +67,7 @@ bool App::init() {
     running_ = true;
     lastFrameTime_ = SDL_GetTicks();
 
-    button_.x = width_ - buttonInsetFromRight;
-    button_.y = height_ / 2.0;
+    placeButton(button_, width_, height_);
     button_.radius = 60;
     return true;
 }
@@ -118,8 +117,7 @@ void App::handleEvents() {
             width_ = event.window.data1;
             height_ = event.window.data2;
             renderer_->resize(width_, height_);
-            button_.x = width_ - buttonInsetFromRight;
-            button_.y = height_ / 2.0;
+            placeButton(button_, width_, height_);
             break;
         case SDL_EVENT_MOUSE_MOTION:
             // Positions come from the events themselves, never from SDL's own pointer state.
@@ -160,9 +158,18 @@ void App::render() {
     if (cr == nullptr) {
         return;
     }
-    Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
-    Drawing::drawShapesDemo(cr, width_, height_, animationTime_);
-    Drawing::drawCircleButton(cr, button_.x, button_.y, button_.radius, button_.r, button_.g, button_.b,
-                              button_.hovered, button_.pressed);
+    drawFrame(cr, width_, height_, animationTime_, button_);
     renderer_->endFrame();
+}
+
+void placeButton(CircleButton& button, int width, int height) {
+    button.x = width - buttonInsetFromRight;
+    button.y = height / 2.0;
+}
+
+void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button) {
+    Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
+    Drawing::drawShapesDemo(cr, width, height, animationTime);
+    Drawing::drawCircleButton(cr, button.x, button.y, button.radius, button.r, button.g, button.b, button.hovered,
+                              button.pressed);
 }

@@ -21,6 +21,13 @@ struct CircleButton {
     bool pressed = false;  // the left button went down on it and has not been released yet
 };
 
+// Puts the button 150 pixels left of the right edge at half height; its radius and colour stay.
+void placeButton(CircleButton& button, int width, int height);
+
+// One whole frame as the window shows it: background, scene, then the button on top. The program, the
+// snapshot tool and the reference-image tests all draw through this.
+void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button);
+
 class App {
 public:
     App(const std::string& title, int width, int height);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 struct Rgb {
@@ -61,18 +63,21 @@ inline std::string describe(uint32_t argb) {
     return text;
 }
 
+// Whether an ARGB word is opaque with every channel within `tolerance` levels of the expected colour.
+inline bool isNear(uint32_t p, Rgb expected, int tolerance) {
+    return std::abs(static_cast<int>(p >> 24) - 255) <= tolerance &&
+           std::abs(static_cast<int>((p >> 16) & 0xff) - channel8(expected.r)) <= tolerance &&
+           std::abs(static_cast<int>((p >> 8) & 0xff) - channel8(expected.g)) <= tolerance &&
+           std::abs(static_cast<int>(p & 0xff) - channel8(expected.b)) <= tolerance;
+}
+
 // An opaque pixel whose channels are each within `tolerance` levels of the expected colour.
 inline testing::AssertionResult opaqueNear(const Canvas& canvas, int x, int y, Rgb expected, int tolerance = 2) {
     const uint32_t p = canvas.argb(x, y);
-    const int got[] = {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xff),
-                       static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
-    const int want[] = {255, channel8(expected.r), channel8(expected.g), channel8(expected.b)};
-    for (int i = 0; i < 4; ++i) {
-        if (std::abs(got[i] - want[i]) > tolerance) {
-            return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(p)
-                                               << ", expected " << describe(0xff000000u | (want[1] << 16) |
-                                                                             (want[2] << 8) | want[3]);
-        }
+    if (isNear(p, expected, tolerance)) {
+        return testing::AssertionSuccess();
     }
-    return testing::AssertionSuccess();
+    const uint32_t want = 0xff000000u | (channel8(expected.r) << 16) | (channel8(expected.g) << 8) | channel8(expected.b);
+    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(p) << ", expected "
+                                       << describe(want) << " within " << tolerance;
 }

@@ -1,0 +1,190 @@
+// The button's look in its four states, checked against the colours its gradients give: the body's
+// two-circle radial gradient, the halo's concentric ring, and the shadow, each worked out here from the
+// drawing rules rather than read from the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/Drawing.h"
+#include "support/Canvas.h"
+
+namespace {
+
+constexpr double cx = 150, cy = 150, radius = 60;
+constexpr Rgb backdrop{0.1, 0.1, 0.15};
+constexpr Rgb defaultColour{0.4, 0.7, 1.0};
+
+struct State {
+    const char* name;
+    bool hovered;
+    bool pressed;
+};
+constexpr State states[] = {
+    {"idle", false, false}, {"hovered", true, false}, {"pressed", false, true}, {"pressed and hovered", true, true}};
+
+void drawButton(const Canvas& canvas, Rgb colour, State state) {
+    Drawing::clearBackground(canvas.cr(), backdrop.r, backdrop.g, backdrop.b);
+    Drawing::drawCircleButton(canvas.cr(), cx, cy, radius, colour.r, colour.g, colour.b, state.hovered, state.pressed);
+}
+
+Rgb quantised(Rgb c) { return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0}; }
+
+// Linear between stops, padded with the end stops outside [0, 1].
+Rgb stopsAt(double t, const double (&offsets)[3], const Rgb (&colours)[3]) {
+    t = std::clamp(t, 0.0, 1.0);
+    const int i = t < offsets[1] ? 0 : 1;
+    return mix(colours[i], colours[i + 1], (t - offsets[i]) / (offsets[i + 1] - offsets[i]));
+}
+
+// Cairo keeps every colour stop's channels within 0..1, so a hovered middle stop above 1 stops at 1.
+Rgb clamped(Rgb c) { return {std::clamp(c.r, 0.0, 1.0), std::clamp(c.g, 0.0, 1.0), std::clamp(c.b, 0.0, 1.0)}; }
+
+// The body's colour at point (px, py). The gradient's circles run from the focus (fx, fy), radius 0, to the
+// face centre, radius 1.2 R; a point's parameter t is where it lies on the circle c(t) = focus + t (centre -
+// focus) of radius 1.2 R t, the larger root of |p - c(t)| = 1.2 R t.
+Rgb bodyColour(double px, double py, Rgb colour, State state) {
+    const double offsetY = state.pressed ? 2 : 0;
+    const double brighten = state.hovered ? 0.15 : 0;
+    const double fx = cx - radius * 0.3, fy = cy - radius * 0.3 + offsetY;
+    const double dx = cx - fx, dy = cy + offsetY - fy, r1 = radius * 1.2;
+    const double qx = px - fx, qy = py - fy;
+    const double a = dx * dx + dy * dy - r1 * r1;  // negative: the focus lies inside the outer circle
+    const double qd = qx * dx + qy * dy, qq = qx * qx + qy * qy;
+    const double t = (qd - std::sqrt(qd * qd - a * qq)) / a;
+
+    const double offsets[3] = {0, 0.6, 1};
+    const Rgb colours[3] = {
+        {std::min(colour.r + 0.3 + brighten, 1.0), std::min(colour.g + 0.3 + brighten, 1.0),
+         std::min(colour.b + 0.3 + brighten, 1.0)},
+        clamped({colour.r + brighten * 0.5, colour.g + brighten * 0.5, colour.b + brighten * 0.5}),
+        {std::max(colour.r - 0.15, 0.0), std::max(colour.g - 0.15, 0.0), std::max(colour.b - 0.15, 0.0)},
+    };
+    return stopsAt(t, offsets, colours);
+}
+
+// The halo over the backdrop at a point: alpha rises from 0 to its peak at 0.7 of the way from half the
+// radius to 1.4 radii, and falls back to 0.
+Rgb haloOverBackdrop(double px, double py, Rgb colour, State state) {
+    const double distance = std::hypot(px - cx, py - cy);
+    const double t = std::clamp((distance - radius * 0.5) / (radius * 0.9), 0.0, 1.0);
+    const double peak = state.hovered ? 0.4 : 0.2;
+    const double alpha = t < 0.7 ? peak * t / 0.7 : peak * (1 - t) / 0.3;
+    return over(colour, alpha, quantised(backdrop));
+}
+
+struct Point {
+    const char* name;
+    int x, y;  // relative to the resting centre
+};
+// Inside the face, clear of the highlight arc (4 pixels in from the upper rim), the rim and the label.
+constexpr Point bodyPoints[] = {
+    {"focus", -18, -18}, {"left", -40, 0}, {"right", 38, -12}, {"below the label", 0, 28}, {"lower right", 35, 35},
+    {"upper middle", 0, -42},
+};
+
+TEST(ButtonLook, BodyFollowsItsRadialGradientInEveryState) {
+    for (const Rgb colour : {defaultColour, Rgb{0.1, 0.5, 0.9}, Rgb{0.95, 0.3, 0.05}}) {
+        for (const State& state : states) {
+            SCOPED_TRACE(state.name);
+            Canvas canvas(300, 300);
+            drawButton(canvas, colour, state);
+            for (const Point& p : bodyPoints) {
+                const int x = static_cast<int>(cx) + p.x;
+                const int y = static_cast<int>(cy) + p.y + (state.pressed ? 2 : 0);
+                EXPECT_TRUE(opaqueNear(canvas, x, y, bodyColour(x + 0.5, y + 0.5, colour, state))) << p.name;
+            }
+        }
+    }
+}
+
+TEST(ButtonLook, InnermostStopIsClampedToOne) {
+    // Default colour, idle: (0.4, 0.7, 1.0) + 0.3 clamps to (0.7, 1.0, 1.0) at the focus.
+    Canvas canvas(300, 300);
+    drawButton(canvas, defaultColour, states[0]);
+    cairo_surface_flush(canvas.surface());
+    EXPECT_TRUE(opaqueNear(canvas, static_cast<int>(cx - 18), static_cast<int>(cy - 18), {0.7, 1.0, 1.0}, 3));
+}
+
+TEST(ButtonLook, OutsideTheFaceIsHaloAndShadowOnlyWhenRaised) {
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        Canvas canvas(300, 300);
+        drawButton(canvas, defaultColour, state);
+        const double faceY = cy + (state.pressed ? 2 : 0);
+        int mismatches = 0, shadowPixels = 0, haloPixels = 0;
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                // Clear of the face and its 2-pixel rim stroke, with room for antialiasing.
+                if (std::hypot(px - cx, py - faceY) < radius + 1.8) {
+                    continue;
+                }
+                const Rgb halo = haloOverBackdrop(px, py, defaultColour, state);
+                Rgb expected = halo;
+                if (!state.pressed) {
+                    // The shadow is the face's disc moved by (2, 4), black at 30 %.
+                    const double fromShadow = std::hypot(px - (cx + 2), py - (cy + 4));
+                    if (std::abs(fromShadow - radius) < 0.8) {
+                        continue;
+                    }
+                    if (fromShadow < radius) {
+                        expected = over({0, 0, 0}, 0.3, halo);
+                        ++shadowPixels;
+                    }
+                }
+                haloPixels += std::hypot(px - cx, py - cy) < radius * 1.4;
+                if (!isNear(canvas.argb(x, y), expected, 2) && mismatches++ < 3) {
+                    ADD_FAILURE() << opaqueNear(canvas, x, y, expected).message();
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(haloPixels, 8000);
+        if (state.pressed) {
+            EXPECT_EQ(shadowPixels, 0);
+        } else {
+            EXPECT_GT(shadowPixels, 40) << "the shadow shows as a crescent below and right of the face";
+        }
+    }
+}
+
+TEST(ButtonLook, PressedFaceIsTheRaisedFaceTwoPixelsLowerAndTheHaloStays) {
+    for (const bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered ? "hovered" : "not hovered");
+        Canvas raised(300, 300), pressed(300, 300);
+        drawButton(raised, defaultColour, {"raised", hovered, false});
+        drawButton(pressed, defaultColour, {"pressed", hovered, true});
+        int faceMismatches = 0, haloMismatches = 0, haloPixels = 0;
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const double distance = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                // The face, label and highlight included, up to just inside the rim's stroke.
+                if (distance < radius - 2 && y + 2 < 300) {
+                    faceMismatches += raised.argb(x, y) != pressed.argb(x, y + 2);
+                }
+                // The upper part of the halo ring, which neither the face nor the shadow reaches in either state.
+                if (distance > radius + 3 && y + 0.5 < cy - radius) {
+                    ++haloPixels;
+                    haloMismatches += raised.argb(x, y) != pressed.argb(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(faceMismatches, 0);
+        EXPECT_GT(haloPixels, 300);
+        EXPECT_EQ(haloMismatches, 0);
+    }
+}
+
+TEST(ButtonLook, HoverMakesTheFaceAndHaloLighter) {
+    Canvas idle(300, 300), hovered(300, 300);
+    drawButton(idle, defaultColour, states[0]);
+    drawButton(hovered, defaultColour, states[1]);
+    for (const Point& p : {Point{"left", -40, 0}, Point{"halo", -74, 0}}) {
+        const int x = static_cast<int>(cx) + p.x, y = static_cast<int>(cy) + p.y;
+        const uint32_t a = idle.argb(x, y), b = hovered.argb(x, y);
+        EXPECT_GT((b >> 16) & 0xff, (a >> 16) & 0xff) << p.name;
+    }
+}
+
+}  // namespace

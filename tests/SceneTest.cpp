@@ -1,0 +1,184 @@
+// The animated scene drawn into image surfaces: colours at points in the clear computed from the compositing
+// rules, the anchoring to the window edges, and the motion of the discs and the wave lines over time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "drawing/Drawing.h"
+#include "support/Canvas.h"
+
+namespace {
+
+constexpr Rgb background{0.1, 0.1, 0.15};
+
+// The background as Cairo stores it, so that compositing starts from the same 8-bit values.
+Rgb quantised(Rgb c) { return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0}; }
+
+Rgb panelAt(int px, int py) {
+    const Rgb s0{0.8, 0.2, 0.8}, s1{0.4, 0.2, 0.8}, s2{0.2, 0.2, 0.8};
+    const double t = ((px + 0.5 - 50) * 200 + (py + 0.5 - 50) * 150) / (200.0 * 200 + 150.0 * 150);
+    return t < 0.5 ? mix(s0, s1, t / 0.5) : mix(s1, s2, (t - 0.5) / 0.5);
+}
+
+// The scene as the window shows it: background first, then the scene.
+void drawScene(const Canvas& canvas, float time) {
+    Drawing::clearBackground(canvas.cr(), background.r, background.g, background.b);
+    Drawing::drawShapesDemo(canvas.cr(), canvas.width(), canvas.height(), time);
+}
+
+// Where the disc centre is at `time`, from the motion rules.
+double discX(int width, float time) { return width / 2.0 + static_cast<double>(std::sin(time) * 100.0f); }
+double discY(int height, float time) { return height / 2.0 + std::cos(time * 0.7) * 50.0; }
+
+struct NamedPoint {
+    const char* name;
+    int x, y;
+    Rgb expected;
+};
+
+// Points at layout positions relative to the window edges, with the colours that reach them at time 0.
+std::vector<NamedPoint> pointsInTheClear(int width, int height) {
+    const Rgb bg = quantised(background);
+    const Rgb disc1{0.2, 0.6, 1.0}, disc2{0.3, 0.7, 1.0}, disc3{0.4, 0.8, 1.0};
+    const int cx = width / 2, cy = height / 2 + 50;
+    return {
+        {"panel near its top-left corner", 60, 60, panelAt(60, 60)},
+        {"panel centre", 150, 125, panelAt(150, 125)},
+        {"panel near its bottom-right corner", 240, 190, panelAt(240, 190)},
+        {"orange card", width - 150, 100, over({1.0, 0.5, 0.2}, 0.8, bg)},
+        {"green card", width - 200, 190, over({0.2, 1.0, 0.5}, 0.8, bg)},
+        {"footer plate, left of the text", 13, height - 25, over({0, 0, 0}, 0.5, bg)},
+        {"footer plate, above the text", 70, height - 38, over({0, 0, 0}, 0.5, bg)},
+        {"outer disc only", cx - 70, cy, over(disc1, 0.3, bg)},
+        {"outer and middle discs", cx - 50, cy, over(disc2, 0.6, over(disc1, 0.3, bg))},
+        {"all three discs at the centre", cx, cy, disc3},
+        {"background between panel and discs", 290, 100, bg},
+    };
+}
+
+TEST(Scene, ColoursAtTimeZeroFollowTheCompositingRules) {
+    Canvas canvas(800, 600);
+    drawScene(canvas, 0.0f);
+    for (const NamedPoint& p : pointsInTheClear(800, 600)) {
+        EXPECT_TRUE(opaqueNear(canvas, p.x, p.y, p.expected)) << p.name;
+    }
+}
+
+TEST(Scene, CardsCurveAndFooterFollowTheirEdges) {
+    Canvas small(800, 600);
+    Canvas large(1000, 700);
+    drawScene(small, 0.0f);
+    drawScene(large, 0.0f);
+    for (const NamedPoint& p : pointsInTheClear(1000, 700)) {
+        EXPECT_TRUE(opaqueNear(large, p.x, p.y, p.expected)) << p.name;
+    }
+
+    const Rgb bg = quantised(background);
+    // Where the cards and the footer plate were at 800 by 600 is background now.
+    EXPECT_TRUE(opaqueNear(large, 650, 100, bg));
+    EXPECT_TRUE(opaqueNear(large, 600, 190, bg));
+    EXPECT_TRUE(opaqueNear(large, 13, 575, bg));
+
+    // The curve ends at (width - 50, height - 100), arriving at 45 degrees from its last control point; a
+    // pixel on that line just before the end is covered by the 3-pixel stroke.
+    const Rgb curve{1.0, 0.8, 0.2};
+    EXPECT_TRUE(opaqueNear(small, 746, 496, curve));
+    EXPECT_TRUE(opaqueNear(large, 946, 596, curve));
+    EXPECT_TRUE(opaqueNear(large, 746, 496, bg));
+}
+
+// The vertical centre of the ink in one pixel column between two rows, weighting each row by how far its
+// colour stands from the background.
+double inkCentreY(const Canvas& canvas, int x, int fromY, int toY) {
+    const int bgRed = channel8(background.r);
+    double weight = 0, sum = 0;
+    for (int y = fromY; y <= toY; ++y) {
+        const double w = std::max(0, static_cast<int>((canvas.argb(x, y) >> 16) & 0xff) - bgRed);
+        weight += w;
+        sum += w * (y + 0.5);
+    }
+    return weight > 0 ? sum / weight : -1;
+}
+
+TEST(Scene, WaveLinesEndWhereTheirFormulaPutsThem) {
+    const int column = 240;  // close to the right end, inside the lines' 50..250 span
+    for (const float time : {0.0f, 1.3f, 4.0f}) {
+        SCOPED_TRACE("time " + std::to_string(time));
+        Canvas canvas(800, 600);
+        drawScene(canvas, time);
+        std::vector<double> ys;
+        for (int i = 0; i < 10; ++i) {
+            const double y0 = 300 + i * 15;
+            const double y1 = y0 + std::sin(time + i * 0.5) * 20;
+            ys.push_back(y0 + (y1 - y0) * (column + 0.5 - 50) / 200.0);
+        }
+        int checked = 0;
+        for (int i = 0; i < 10; ++i) {
+            // Only lines with no neighbour within 8 pixels at this column can be told apart.
+            bool alone = true;
+            for (int j = 0; j < 10; ++j) {
+                alone = alone && (i == j || std::abs(ys[i] - ys[j]) > 8);
+            }
+            if (!alone) {
+                continue;
+            }
+            // The curve may pass below the lowest lines; a line is measured only where its window has
+            // background at both ends.
+            const int y = static_cast<int>(ys[i]);
+            const Rgb bg = quantised(background);
+            if (!isNear(canvas.argb(column, y - 4), bg, 0) || !isNear(canvas.argb(column, y + 4), bg, 0)) {
+                continue;
+            }
+            ++checked;
+            EXPECT_NEAR(inkCentreY(canvas, column, y - 4, y + 4), ys[i], 0.3) << "line " << i;
+        }
+        EXPECT_GE(checked, 2);
+    }
+}
+
+TEST(Scene, DiscsAreCentredWhereTheMotionRulesPutThem) {
+    const Rgb inner{0.4, 0.8, 1.0};
+    for (const float time : {2.0f, 4.5f, 10.0f}) {
+        SCOPED_TRACE("time " + std::to_string(time));
+        Canvas canvas(800, 600);
+        drawScene(canvas, time);
+        // The centroid of the pixels fully inside the opaque inner disc is its centre.
+        double sumX = 0, sumY = 0, count = 0;
+        for (int y = 150; y < 450; ++y) {
+            for (int x = 260; x < 540; ++x) {
+                if (isNear(canvas.argb(x, y), inner, 1)) {
+                    sumX += x + 0.5;
+                    sumY += y + 0.5;
+                    ++count;
+                }
+            }
+        }
+        ASSERT_GT(count, 4000) << "the inner disc of radius 40 covers about 5000 pixels";
+        EXPECT_NEAR(sumX / count, discX(800, time), 0.25);
+        EXPECT_NEAR(sumY / count, discY(600, time), 0.25);
+    }
+}
+
+TEST(Scene, RepeatsAfterTwentyPiSeconds) {
+    // The application keeps its clock within this loop, so the picture must not jump when it wraps.
+    const float time = 1.0f;
+    Canvas first(800, 600);
+    Canvas later(800, 600);
+    drawScene(first, time);
+    drawScene(later, static_cast<float>(time + 20 * std::numbers::pi));
+    int worst = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const uint32_t a = first.argb(x, y), b = later.argb(x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) -
+                                                 static_cast<int>((b >> shift) & 0xff)));
+            }
+        }
+    }
+    EXPECT_LE(worst, 2);
+}
+
+}  // namespace
