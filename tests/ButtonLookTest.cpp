@@ -28,8 +28,6 @@ void drawButton(const Canvas& canvas, Rgb colour, State state) {
     Drawing::drawCircleButton(canvas.cr(), cx, cy, radius, colour.r, colour.g, colour.b, state.hovered, state.pressed);
 }
 
-Rgb quantised(Rgb c) { return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0}; }
-
 // Linear between stops, padded with the end stops outside [0, 1].
 Rgb stopsAt(double t, const double (&offsets)[3], const Rgb (&colours)[3]) {
     t = std::clamp(t, 0.0, 1.0);

@@ -13,18 +13,6 @@ namespace {
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb white{1, 1, 1};
 
-// The gradient's colour at parameter t along its diagonal: three stops, linear between them, padded outside.
-Rgb gradientAt(double t) {
-    const Rgb s0{0.8, 0.2, 0.8}, s1{0.4, 0.2, 0.8}, s2{0.2, 0.2, 0.8};
-    t = std::clamp(t, 0.0, 1.0);
-    return t < 0.5 ? mix(s0, s1, t / 0.5) : mix(s1, s2, (t - 0.5) / 0.5);
-}
-
-// Projection of a pixel centre onto the diagonal from (x, y) to (x + w, y + h).
-double diagonalParameter(int px, int py, double x, double y, double w, double h) {
-    return ((px + 0.5 - x) * w + (py + 0.5 - y) * h) / (w * w + h * h);
-}
-
 TEST(ClearBackground, PaintsEveryPixelOpaqueAndKeepsTheSource) {
     Canvas canvas(16, 8);
     Drawing::clearBackground(canvas.cr(), 0.1, 0.1, 0.15);
@@ -51,7 +39,7 @@ TEST(GradientRectangle, FollowsItsStopsAlongTheDiagonal) {
                   {"bottom left", 50, 199}, {"bottom right", 249, 199}};
     for (const auto& p : points) {
         SCOPED_TRACE(p.where);
-        EXPECT_TRUE(opaqueNear(canvas, p.px, p.py, gradientAt(diagonalParameter(p.px, p.py, x, y, w, h))));
+        EXPECT_TRUE(opaqueNear(canvas, p.px, p.py, gradientRectangleColour(p.px, p.py, x, y, w, h)));
     }
     // Just outside the rectangle nothing was drawn.
     EXPECT_TRUE(opaqueNear(canvas, 49, 100, black, 0));
@@ -66,9 +54,9 @@ TEST(GradientRectangle, StaysTheSourceForTheNextFill) {
 
     cairo_rectangle(canvas.cr(), 100, 0, 100, 100);
     cairo_fill(canvas.cr());
-    // Beyond the diagonal's end the gradient pads with its last stop; at its start, the first.
-    EXPECT_TRUE(opaqueNear(canvas, 180, 90, gradientAt(1.0)));
-    EXPECT_TRUE(opaqueNear(canvas, 100, 0, gradientAt(diagonalParameter(100, 0, 0, 0, 100, 100))));
+    // Beyond the diagonal's end the gradient pads with its last stop.
+    EXPECT_TRUE(opaqueNear(canvas, 180, 90, gradientRectangleColour(180, 90, 0, 0, 100, 100)));
+    EXPECT_TRUE(opaqueNear(canvas, 100, 0, gradientRectangleColour(100, 0, 0, 0, 100, 100)));
 }
 
 TEST(Circle, FilledIsADiscAndStrokedIsARing) {

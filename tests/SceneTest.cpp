@@ -13,15 +13,6 @@ namespace {
 
 constexpr Rgb background{0.1, 0.1, 0.15};
 
-// The background as Cairo stores it, so that compositing starts from the same 8-bit values.
-Rgb quantised(Rgb c) { return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0}; }
-
-Rgb panelAt(int px, int py) {
-    const Rgb s0{0.8, 0.2, 0.8}, s1{0.4, 0.2, 0.8}, s2{0.2, 0.2, 0.8};
-    const double t = ((px + 0.5 - 50) * 200 + (py + 0.5 - 50) * 150) / (200.0 * 200 + 150.0 * 150);
-    return t < 0.5 ? mix(s0, s1, t / 0.5) : mix(s1, s2, (t - 0.5) / 0.5);
-}
-
 // The scene as the window shows it: background first, then the scene.
 void drawScene(const Canvas& canvas, float time) {
     Drawing::clearBackground(canvas.cr(), background.r, background.g, background.b);
@@ -44,9 +35,9 @@ std::vector<NamedPoint> pointsInTheClear(int width, int height) {
     const Rgb disc1{0.2, 0.6, 1.0}, disc2{0.3, 0.7, 1.0}, disc3{0.4, 0.8, 1.0};
     const int cx = width / 2, cy = height / 2 + 50;
     return {
-        {"panel near its top-left corner", 60, 60, panelAt(60, 60)},
-        {"panel centre", 150, 125, panelAt(150, 125)},
-        {"panel near its bottom-right corner", 240, 190, panelAt(240, 190)},
+        {"panel near its top-left corner", 60, 60, gradientRectangleColour(60, 60, 50, 50, 200, 150)},
+        {"panel centre", 150, 125, gradientRectangleColour(150, 125, 50, 50, 200, 150)},
+        {"panel near its bottom-right corner", 240, 190, gradientRectangleColour(240, 190, 50, 50, 200, 150)},
         {"orange card", width - 150, 100, over({1.0, 0.5, 0.2}, 0.8, bg)},
         {"green card", width - 200, 190, over({0.2, 1.0, 0.5}, 0.8, bg)},
         {"footer plate, left of the text", 13, height - 25, over({0, 0, 0}, 0.5, bg)},

@@ -24,6 +24,15 @@ inline Rgb over(Rgb src, double alpha, Rgb dst) {
 
 inline Rgb mix(Rgb a, Rgb b, double t) { return over(b, t, a); }
 
+// The fixed diagonal gradient of the gradient rectangle (x, y, w, h) at the centre of pixel (px, py): three
+// stops, linear between them, padded with the end stops beyond the diagonal's ends.
+inline Rgb gradientRectangleColour(int px, int py, double x, double y, double w, double h) {
+    const Rgb s0{0.8, 0.2, 0.8}, s1{0.4, 0.2, 0.8}, s2{0.2, 0.2, 0.8};
+    double t = ((px + 0.5 - x) * w + (py + 0.5 - y) * h) / (w * w + h * h);
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return t < 0.5 ? mix(s0, s1, t / 0.5) : mix(s1, s2, (t - 0.5) / 0.5);
+}
+
 // An ARGB32 image surface and a context over it, both released with the canvas.
 class Canvas {
 public:
@@ -62,6 +71,9 @@ inline std::string describe(uint32_t argb) {
                   argb & 0xff);
     return text;
 }
+
+// A colour as Cairo stores it in 8 bits, for compositing from the same values Cairo starts from.
+inline Rgb quantised(Rgb c) { return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0}; }
 
 // Whether an ARGB word is opaque with every channel within `tolerance` levels of the expected colour.
 inline bool isNear(uint32_t p, Rgb expected, int tolerance) {
