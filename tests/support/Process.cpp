@@ -16,7 +16,8 @@
 
 extern char** environ;
 
-ChildProcess::ChildProcess(const std::string& program, const Environment& extraEnvironment) {
+ChildProcess::ChildProcess(const std::string& program, const Environment& extraEnvironment,
+                           const std::vector<std::string>& arguments) {
     std::vector<std::string> entries;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -37,21 +38,29 @@ ChildProcess::ChildProcess(const std::string& program, const Environment& extraE
     }
     envp.push_back(nullptr);
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    int errors[2], output[2];
+    if (pipe2(errors, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    errorPipe_ = fds[0];
+    close(errors[1]);
+    close(output[1]);
+    errorPipe_ = errors[0];
+    outputPipe_ = output[0];
 }
 
 ChildProcess::~ChildProcess() {
@@ -59,8 +68,10 @@ ChildProcess::~ChildProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    if (errorPipe_ >= 0) {
-        close(errorPipe_);
+    for (const int fd : {errorPipe_, outputPipe_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
 }
 
@@ -98,11 +109,14 @@ ProcessResult ChildProcess::wait(int timeoutMs) {
         if (left.count() <= 0) {
             kill(pid_, SIGKILL);
         }
-        pollfd fd{errorPipe_, POLLIN, 0};
-        if (poll(&fd, 1, 20) > 0) {
-            const ssize_t n = read(errorPipe_, buffer, sizeof buffer);
-            if (n > 0) {
-                result.standardError.append(buffer, static_cast<size_t>(n));
+        // Both pipes are drained while the child runs, so a chatty child never blocks on a full pipe.
+        pollfd fds[2] = {{errorPipe_, POLLIN, 0}, {outputPipe_, POLLIN, 0}};
+        if (poll(fds, 2, 20) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                const ssize_t n = (fds[i].revents & POLLIN) ? read(fds[i].fd, buffer, sizeof buffer) : 0;
+                if (n > 0) {
+                    (i == 0 ? result.standardError : result.standardOutput).append(buffer, static_cast<size_t>(n));
+                }
             }
         }
         ended = waitpid(pid_, &status, WNOHANG) == pid_;
@@ -110,6 +124,9 @@ ProcessResult ChildProcess::wait(int timeoutMs) {
     ssize_t n;
     while ((n = read(errorPipe_, buffer, sizeof buffer)) > 0) {
         result.standardError.append(buffer, static_cast<size_t>(n));
+    }
+    while ((n = read(outputPipe_, buffer, sizeof buffer)) > 0) {
+        result.standardOutput.append(buffer, static_cast<size_t>(n));
     }
     pid_ = -1;
     if (WIFEXITED(status)) {

@@ -10,13 +10,15 @@ struct ProcessResult {
     int exitStatus = -1;  // -1 when the child did not exit normally
     int signal = 0;       // the signal that ended it, if one did
     std::string standardError;
+    std::string standardOutput;
 };
 
 class ChildProcess {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
-    ChildProcess(const std::string& program, const Environment& extraEnvironment);
+    ChildProcess(const std::string& program, const Environment& extraEnvironment,
+                 const std::vector<std::string>& arguments = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -31,4 +33,5 @@ public:
 private:
     int pid_ = -1;
     int errorPipe_ = -1;
+    int outputPipe_ = -1;
 };
