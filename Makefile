@@ -1,33 +1,43 @@
-# The two everyday commands, `make run` and `make test`, plus `make bench`. Each first installs whatever the
-# machine lacks (scripts/install-deps.sh, seconds when nothing is missing), then configures once and builds.
+# The two everyday commands, `make run` and `make test`. Each first installs whatever the machine lacks
+# (scripts/install-deps.sh, seconds when nothing is missing), then configures once and builds. `make test`
+# runs the suite on the Release build and again on the sanitizer build (AddressSanitizer and UBSan).
 PRESET ?= release
-BUILD_DIR := build/$(PRESET)
 JOBS := $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps build run test test-release test-asan clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-configure: deps
-	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
-	  echo "Configuring the $(PRESET) build in $(BUILD_DIR)"; \
-	  cmake --preset $(PRESET) >/dev/null; \
+# configure-and-build PRESET: configures the preset's build folder once, then builds it.
+define configure-and-build
+	@if [ ! -f build/$(1)/CMakeCache.txt ]; then \
+	  echo "Configuring the $(1) build in build/$(1)"; \
+	  cmake --preset $(1) >/dev/null; \
 	fi
+	@echo "Building $(1)"
+	@cmake --build --preset $(1) --parallel $(JOBS) -- --no-print-directory
+endef
 
-build: configure
-	@echo "Building $(PRESET)"
-	@cmake --build --preset $(PRESET) --parallel $(JOBS) -- --no-print-directory | grep -v -E '^\[ *[0-9]+%\] (Built target|Building)' || true
-	@test -x $(BUILD_DIR)/lumivane
+build: deps
+	$(call configure-and-build,$(PRESET))
 
 run: build
-	@$(BUILD_DIR)/lumivane
+	@build/$(PRESET)/lumivane
 
-test: build
-	@echo "Running the tests"
-	@ctest --preset $(PRESET) --parallel $(JOBS)
+test: test-release test-asan
+
+test-release: deps
+	$(call configure-and-build,release)
+	@echo "Running the tests (release)"
+	@ctest --preset release --parallel $(JOBS)
+
+test-asan: deps
+	$(call configure-and-build,asan)
+	@echo "Running the tests (asan: AddressSanitizer with leak checks, UBSan)"
+	@ctest --preset asan --parallel $(JOBS)
 
 clean:
 	rm -rf build

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
 #include "support/Faults.h"
 #include "support/Peers.h"
+#include "support/Process.h"
 
 namespace {
 
@@ -22,13 +22,25 @@ class AppTest : public testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-        unsetenv("SDL_RENDER_DRIVER");
+        // The render driver is SDL's choice unless the environment running the tests names one.
+        const char* driver = getenv("SDL_RENDER_DRIVER");
+        renderDriver_ = driver ? driver : "";
         Faults::reset();
     }
     void TearDown() override {
-        unsetenv("SDL_RENDER_DRIVER");
+        restoreRenderDriver();
         Faults::reset();
     }
+
+    void restoreRenderDriver() const {
+        if (renderDriver_.empty()) {
+            unsetenv("SDL_RENDER_DRIVER");
+        } else {
+            setenv("SDL_RENDER_DRIVER", renderDriver_.c_str(), 1);
+        }
+    }
+
+    std::string renderDriver_;
 
     // A started App, 800 by 600 as the program opens it; the button then sits at (650, 300), radius 60.
     std::unique_ptr<App> startedApp() {
@@ -125,22 +137,22 @@ TEST_F(AppTest, EachFailedStartUpStepPrintsItsLinesAndShutsSdlDownOnce) {
 TEST_F(AppTest, UnknownDriverNamesFailTheirStepWithSdlsOwnText) {
     const struct {
         const char* variable;
-        const char* linePattern;
+        const char* line;
     } cases[] = {
-        {"SDL_VIDEO_DRIVER", "Failed to initialize SDL: .+\n"},
-        {"SDL_RENDER_DRIVER", "Failed to create SDL renderer: .+\n"},
+        {"SDL_VIDEO_DRIVER", "Failed to initialize SDL: "},
+        {"SDL_RENDER_DRIVER", "Failed to create SDL renderer: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable);
         Faults::reset();
         setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-        unsetenv("SDL_RENDER_DRIVER");
+        restoreRenderDriver();
         setenv(c.variable, "no-such-driver", 1);
         {
             CerrCapture errors;
             App app("Lumivane", 800, 600);
             EXPECT_FALSE(app.init());
-            EXPECT_TRUE(std::regex_match(errors.text(), std::regex(c.linePattern))) << errors.text();
+            EXPECT_TRUE(linesStartWith(errors.text(), {c.line})) << errors.text();
         }
         EXPECT_EQ(Faults::sdlQuitCalls(), 1);
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
 
 #include "support/Process.h"
 
@@ -24,8 +23,8 @@ TEST(Program, FailedStartUpPrintsExactlyTwoLinesAndExitsOne) {
         ChildProcess program(LUMIVANE_EXECUTABLE, c.environment);
         const ProcessResult result = program.wait(20000);
         EXPECT_EQ(result.exitStatus, 1);
-        const std::regex expected(std::string(c.firstLine) + "[^\n]+\nFailed to initialize application\n");
-        EXPECT_TRUE(std::regex_match(result.standardError, expected)) << result.standardError;
+        EXPECT_TRUE(linesStartWith(result.standardError, {c.firstLine, "Failed to initialize application"}))
+            << result.standardError;
     }
 }
 

@@ -6,6 +6,24 @@
 #include <utility>
 #include <vector>
 
+// Whether `text` is exactly the given lines, each starting with its expected prefix followed by at least one
+// more character when the prefix ends in ": " (where SDL's error text goes).
+inline bool linesStartWith(const std::string& text, const std::vector<std::string>& prefixes) {
+    size_t at = 0;
+    for (const std::string& prefix : prefixes) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos || text.compare(at, prefix.size(), prefix) != 0) {
+            return false;
+        }
+        const bool needsDetail = prefix.size() >= 2 && prefix.compare(prefix.size() - 2, 2, ": ") == 0;
+        if (needsDetail && end == at + prefix.size()) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return at == text.size();
+}
+
 struct ProcessResult {
     int exitStatus = -1;  // -1 when the child did not exit normally
     int signal = 0;       // the signal that ended it, if one did
