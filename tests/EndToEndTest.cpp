@@ -15,15 +15,12 @@ constexpr Rgb background{0.1, 0.1, 0.15};
 
 long packed(Rgb c) { return channel8(c.r) << 16 | channel8(c.g) << 8 | channel8(c.b); }
 
-bool near(long got, Rgb expected, int tolerance = 2) {
-    const long want = packed(expected);
-    for (int shift = 0; shift < 24; shift += 8) {
-        if (got < 0 || std::abs(((got >> shift) & 0xff) - ((want >> shift) & 0xff)) > tolerance) {
-            return false;
-        }
-    }
-    return true;
+// A screenshot pixel (0xRRGGBB, or -1 outside the image) within `tolerance` levels of an opaque colour word.
+bool nearWord(long got, uint32_t want, int tolerance = 2) {
+    return got >= 0 && maxChannelDifference(0xff000000u | static_cast<uint32_t>(got), 0xff000000u | want) <= tolerance;
 }
+
+bool near(long got, Rgb expected, int tolerance = 2) { return nearWord(got, static_cast<uint32_t>(packed(expected)), tolerance); }
 
 // The button's face as the drawing code draws it in a given state, for telling from a screenshot which
 // state the window shows. The face (inside the rim) is static: no animated layer reaches it.
@@ -44,12 +41,8 @@ public:
                 if (std::hypot(x + 0.5 - button_.x, y + 0.5 - faceY) > 55) {
                     continue;
                 }
-                const long want = canvas_.argb(x, y) & 0xffffff;
-                const long got = shot.rgb(x, y);
-                for (int shift = 0; shift < 24; shift += 8) {
-                    if (got < 0 || std::abs(((got >> shift) & 0xff) - ((want >> shift) & 0xff)) > 2) {
-                        return false;
-                    }
+                if (!nearWord(shot.rgb(x, y), canvas_.argb(x, y) & 0xffffff)) {
+                    return false;
                 }
             }
         }

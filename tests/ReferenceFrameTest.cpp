@@ -29,11 +29,7 @@ Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_sur
         auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(difference) +
                                               y * cairo_image_surface_get_stride(difference));
         for (int x = 0; x < w; ++x) {
-            int pixelWorst = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                pixelWorst = std::max(pixelWorst, std::abs(static_cast<int>((a[x] >> shift) & 0xff) -
-                                                           static_cast<int>((e[x] >> shift) & 0xff)));
-            }
+            const int pixelWorst = maxChannelDifference(a[x], e[x]);
             result.worst = std::max(result.worst, pixelWorst);
             result.differing += pixelWorst > tolerance;
             // Red where beyond tolerance, grey where within it, black where equal.

@@ -162,11 +162,7 @@ TEST(Scene, RepeatsAfterTwentyPiSeconds) {
     int worst = 0;
     for (int y = 0; y < 600; ++y) {
         for (int x = 0; x < 800; ++x) {
-            const uint32_t a = first.argb(x, y), b = later.argb(x, y);
-            for (int shift = 0; shift < 32; shift += 8) {
-                worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) -
-                                                 static_cast<int>((b >> shift) & 0xff)));
-            }
+            worst = std::max(worst, maxChannelDifference(first.argb(x, y), later.argb(x, y)));
         }
     }
     EXPECT_LE(worst, 2);

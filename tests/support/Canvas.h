@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,15 @@ inline std::string describe(uint32_t argb) {
     std::snprintf(text, sizeof text, "a=%u r=%u g=%u b=%u", argb >> 24, (argb >> 16) & 0xff, (argb >> 8) & 0xff,
                   argb & 0xff);
     return text;
+}
+
+// The largest difference between two pixels in any of their four 8-bit channels.
+inline int maxChannelDifference(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+    }
+    return worst;
 }
 
 // A colour as Cairo stores it in 8 bits, for compositing from the same values Cairo starts from.
