@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "support/Events.h"
 #include "support/Faults.h"
 #include "support/Peers.h"
 #include "support/Process.h"
@@ -52,50 +53,6 @@ protected:
         return app;
     }
 };
-
-void push(SDL_Event event) { ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError(); }
-
-void pushKey(SDL_Keycode key, bool down, bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    e.key.key = key;
-    e.key.down = down;
-    e.key.repeat = repeat;
-    push(e);
-}
-
-void pushQuit() {
-    SDL_Event e{};
-    e.type = SDL_EVENT_QUIT;
-    push(e);
-}
-
-void pushMotion(float x, float y) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_MOUSE_MOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    push(e);
-}
-
-void pushButton(bool down, Uint8 button, float x, float y) {
-    SDL_Event e{};
-    e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-    e.button.button = button;
-    e.button.down = down;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    push(e);
-}
-
-void pushResize(int width, int height) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_WINDOW_RESIZED;
-    e.window.data1 = width;
-    e.window.data2 = height;
-    push(e);
-}
 
 // --- Start-up and shut-down -----------------------------------------------------------------------------
 
@@ -240,28 +197,54 @@ TEST_F(AppTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
 // --- The button ----------------------------------------------------------------------------------------
 
 // One step of pointer input, at a named place relative to the button at (650, 300), radius 60.
-enum class Step { MotionIn, MotionOut, LeftDownIn, LeftDownOut, LeftUpIn, LeftUpOut, LeftDownRim, LeftUpRim,
-                  RightDownIn, RightUpIn, MiddleDownIn, MiddleUpIn };
+enum class Step {
+    MotionIn,
+    MotionOut,
+    LeftDownIn,
+    LeftDownOut,
+    LeftUpIn,
+    LeftUpOut,
+    LeftDownRim,
+    LeftUpRim,
+    RightDownIn,
+    RightUpIn,
+    MiddleDownIn,
+    MiddleUpIn
+};
 
 void pushStep(Step step) {
     constexpr float inX = 660, inY = 310, outX = 500, outY = 300, rimX = 710, rimY = 300;
     switch (step) {
-    case Step::MotionIn: return pushMotion(inX, inY);
-    case Step::MotionOut: return pushMotion(outX, outY);
-    case Step::LeftDownIn: return pushButton(true, SDL_BUTTON_LEFT, inX, inY);
-    case Step::LeftDownOut: return pushButton(true, SDL_BUTTON_LEFT, outX, outY);
-    case Step::LeftUpIn: return pushButton(false, SDL_BUTTON_LEFT, inX, inY);
-    case Step::LeftUpOut: return pushButton(false, SDL_BUTTON_LEFT, outX, outY);
-    case Step::LeftDownRim: return pushButton(true, SDL_BUTTON_LEFT, rimX, rimY);
-    case Step::LeftUpRim: return pushButton(false, SDL_BUTTON_LEFT, rimX, rimY);
-    case Step::RightDownIn: return pushButton(true, SDL_BUTTON_RIGHT, inX, inY);
-    case Step::RightUpIn: return pushButton(false, SDL_BUTTON_RIGHT, inX, inY);
-    case Step::MiddleDownIn: return pushButton(true, SDL_BUTTON_MIDDLE, inX, inY);
-    case Step::MiddleUpIn: return pushButton(false, SDL_BUTTON_MIDDLE, inX, inY);
+    case Step::MotionIn:
+        return pushMotion(inX, inY);
+    case Step::MotionOut:
+        return pushMotion(outX, outY);
+    case Step::LeftDownIn:
+        return pushButton(true, SDL_BUTTON_LEFT, inX, inY);
+    case Step::LeftDownOut:
+        return pushButton(true, SDL_BUTTON_LEFT, outX, outY);
+    case Step::LeftUpIn:
+        return pushButton(false, SDL_BUTTON_LEFT, inX, inY);
+    case Step::LeftUpOut:
+        return pushButton(false, SDL_BUTTON_LEFT, outX, outY);
+    case Step::LeftDownRim:
+        return pushButton(true, SDL_BUTTON_LEFT, rimX, rimY);
+    case Step::LeftUpRim:
+        return pushButton(false, SDL_BUTTON_LEFT, rimX, rimY);
+    case Step::RightDownIn:
+        return pushButton(true, SDL_BUTTON_RIGHT, inX, inY);
+    case Step::RightUpIn:
+        return pushButton(false, SDL_BUTTON_RIGHT, inX, inY);
+    case Step::MiddleDownIn:
+        return pushButton(true, SDL_BUTTON_MIDDLE, inX, inY);
+    case Step::MiddleUpIn:
+        return pushButton(false, SDL_BUTTON_MIDDLE, inX, inY);
     }
 }
 
-bool sameColour(const CircleButton& a, const CircleButton& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool sameColour(const CircleButton& a, const CircleButton& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 TEST_F(AppTest, PressAndReleaseMakeAClickOnlyWhenBothAreOnTheButton) {
     using enum Step;

@@ -13,6 +13,8 @@ struct AppTestPeer {
     static void update(App& app, float deltaTime) { app.update(deltaTime); }
     static void render(App& app) { app.render(); }
     static bool running(const App& app) { return app.running_; }
+    // Lets run() be entered again after a test has ended it once.
+    static void keepRunning(App& app) { app.running_ = true; }
     static CircleButton& button(App& app) { return app.button_; }
     static float& animationTime(App& app) { return app.animationTime_; }
     static Renderer* presenter(App& app) { return app.renderer_.get(); }

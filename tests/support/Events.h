@@ -1,0 +1,51 @@
+// SDL events pushed into SDL's own queue, as the window system would deliver them, for App's event handling.
+#pragma once
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+inline void push(SDL_Event event) {
+    ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
+}
+
+inline void pushKey(SDL_Keycode key, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    e.key.key = key;
+    e.key.down = down;
+    e.key.repeat = repeat;
+    push(e);
+}
+
+inline void pushQuit() {
+    SDL_Event e{};
+    e.type = SDL_EVENT_QUIT;
+    push(e);
+}
+
+inline void pushMotion(float x, float y) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_MOUSE_MOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+}
+
+inline void pushButton(bool down, Uint8 button, float x, float y) {
+    SDL_Event e{};
+    e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    e.button.button = button;
+    e.button.down = down;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+inline void pushResize(int width, int height) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_WINDOW_RESIZED;
+    e.window.data1 = width;
+    e.window.data2 = height;
+    push(e);
+}
