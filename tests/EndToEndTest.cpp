@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "support/ButtonFace.h"
 #include "support/Canvas.h"
 #include "support/XSession.h"
 
@@ -13,46 +14,13 @@ namespace {
 
 constexpr Rgb background{0.1, 0.1, 0.15};
 
-long packed(Rgb c) { return channel8(c.r) << 16 | channel8(c.g) << 8 | channel8(c.b); }
-
-// A screenshot pixel (0xRRGGBB, or -1 outside the image) within `tolerance` levels of an opaque colour word.
-bool nearWord(long got, uint32_t want, int tolerance = 2) {
-    return got >= 0 && maxChannelDifference(0xff000000u | static_cast<uint32_t>(got), 0xff000000u | want) <= tolerance;
+long packed(Rgb c) {
+    return channel8(c.r) << 16 | channel8(c.g) << 8 | channel8(c.b);
 }
 
-bool near(long got, Rgb expected, int tolerance = 2) { return nearWord(got, static_cast<uint32_t>(packed(expected)), tolerance); }
-
-// The button's face as the drawing code draws it in a given state, for telling from a screenshot which
-// state the window shows. The face (inside the rim) is static: no animated layer reaches it.
-class ButtonFace {
-public:
-    ButtonFace(int width, int height, bool hovered, bool pressed) : canvas_(width, height) {
-        button_.hovered = hovered;
-        button_.pressed = pressed;
-        placeButton(button_, width, height);
-        drawFrame(canvas_.cr(), width, height, 0.0f, button_);
-        cairo_surface_flush(canvas_.surface());
-    }
-
-    bool shownIn(const Screenshot& shot) const {
-        const double faceY = button_.y + (button_.pressed ? 2 : 0);
-        for (int y = static_cast<int>(faceY) - 55; y <= faceY + 55; ++y) {
-            for (int x = static_cast<int>(button_.x) - 55; x <= button_.x + 55; ++x) {
-                if (std::hypot(x + 0.5 - button_.x, y + 0.5 - faceY) > 55) {
-                    continue;
-                }
-                if (!nearWord(shot.rgb(x, y), canvas_.argb(x, y) & 0xffffff)) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-private:
-    Canvas canvas_;
-    CircleButton button_;
-};
+bool near(long got, Rgb expected, int tolerance = 2) {
+    return nearWord(got, static_cast<uint32_t>(packed(expected)), tolerance);
+}
 
 class EndToEnd : public testing::Test {
 protected:
@@ -137,8 +105,9 @@ TEST_F(EndToEnd, ResizeMovesCardsButtonAndFooterWithTheirEdges) {
     window_->resize(1000, 700);
     const Rgb bg = quantised(background);
     EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) {
-        return shot.width() == 1000 && shot.height() == 700 && near(shot.rgb(850, 100), over({1.0, 0.5, 0.2}, 0.8, bg)) &&
-               near(shot.rgb(650, 100), bg, 0) && near(shot.rgb(13, 675), over({0, 0, 0}, 0.5, bg)) &&
+        return shot.width() == 1000 && shot.height() == 700 &&
+               near(shot.rgb(850, 100), over({1.0, 0.5, 0.2}, 0.8, bg)) && near(shot.rgb(650, 100), bg, 0) &&
+               near(shot.rgb(13, 675), over({0, 0, 0}, 0.5, bg)) &&
                near(shot.rgb(150, 125), gradientRectangleColour(150, 125, 50, 50, 200, 150));
     }));
     EXPECT_TRUE(shows(ButtonFace(1000, 700, false, false)));

@@ -23,7 +23,9 @@ inline Rgb over(Rgb src, double alpha, Rgb dst) {
             alpha * src.b + (1 - alpha) * dst.b};
 }
 
-inline Rgb mix(Rgb a, Rgb b, double t) { return over(b, t, a); }
+inline Rgb mix(Rgb a, Rgb b, double t) {
+    return over(b, t, a);
+}
 
 // The fixed diagonal gradient of the gradient rectangle (x, y, w, h) at the centre of pixel (px, py): three
 // stops, linear between them, padded with the end stops beyond the diagonal's ends.
@@ -54,7 +56,8 @@ public:
     // The premultiplied ARGB word of one pixel.
     uint32_t argb(int x, int y) const {
         cairo_surface_flush(surface_);
-        const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+        const unsigned char* row =
+            cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
         return reinterpret_cast<const uint32_t*>(row)[x];
     }
 
@@ -64,7 +67,9 @@ private:
 };
 
 // Cairo turns a colour channel into 16 bits, rounding, and keeps the top 8 for an 8-bit surface.
-inline int channel8(double c) { return static_cast<int>(c * 65535.0 + 0.5) >> 8; }
+inline int channel8(double c) {
+    return static_cast<int>(c * 65535.0 + 0.5) >> 8;
+}
 
 inline std::string describe(uint32_t argb) {
     char text[32];
@@ -77,13 +82,16 @@ inline std::string describe(uint32_t argb) {
 inline int maxChannelDifference(uint32_t a, uint32_t b) {
     int worst = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+        worst =
+            std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
     }
     return worst;
 }
 
 // A colour as Cairo stores it in 8 bits, for compositing from the same values Cairo starts from.
-inline Rgb quantised(Rgb c) { return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0}; }
+inline Rgb quantised(Rgb c) {
+    return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0};
+}
 
 // Whether an ARGB word is opaque with every channel within `tolerance` levels of the expected colour.
 inline bool isNear(uint32_t p, Rgb expected, int tolerance) {
@@ -99,7 +107,8 @@ inline testing::AssertionResult opaqueNear(const Canvas& canvas, int x, int y, R
     if (isNear(p, expected, tolerance)) {
         return testing::AssertionSuccess();
     }
-    const uint32_t want = 0xff000000u | (channel8(expected.r) << 16) | (channel8(expected.g) << 8) | channel8(expected.b);
+    const uint32_t want =
+        0xff000000u | (channel8(expected.r) << 16) | (channel8(expected.g) << 8) | channel8(expected.b);
     return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(p) << ", expected "
                                        << describe(want) << " within " << tolerance;
 }

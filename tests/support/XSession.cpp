@@ -55,9 +55,9 @@ XSession::XSession() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1280x1024x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    char* argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                    const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1280x1024x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) {
         pid_ = -1;
     }
@@ -87,10 +87,18 @@ bool XSession::run(const std::string& command) const {
     return std::system(("DISPLAY=" + display_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-ProgramWindow::ProgramWindow(const XSession& x, const ChildProcess::Environment& environment) : x_(x) {
+ProgramWindow::ProgramWindow(const XSession& x, const ChildProcess::Environment& environment,
+                             const std::vector<std::string>& launcher)
+    : x_(x) {
     ChildProcess::Environment env = {{"DISPLAY", x.display()}, {"SDL_VIDEO_DRIVER", "x11"}};
     env.insert(env.end(), environment.begin(), environment.end());
-    process_ = std::make_unique<ChildProcess>(LUMIVANE_EXECUTABLE, env);
+    if (launcher.empty()) {
+        process_ = std::make_unique<ChildProcess>(LUMIVANE_EXECUTABLE, env);
+    } else {
+        std::vector<std::string> arguments(launcher.begin() + 1, launcher.end());
+        arguments.emplace_back(LUMIVANE_EXECUTABLE);
+        process_ = std::make_unique<ChildProcess>(launcher.front(), env, arguments);
+    }
     // --sync waits until the window is mapped; the timeout keeps a broken start from hanging the suite.
     windowId_ = capture("DISPLAY=" + x.display() + " timeout 20 xdotool search --sync --onlyvisible --pid " +
                         std::to_string(process_->pid()) + " --name '^Lumivane$' 2>/dev/null | head -n 1");
@@ -115,11 +123,21 @@ void ProgramWindow::moveTo(int x, int y) const {
     x_.run("xdotool mousemove --window " + windowId_ + " " + std::to_string(x) + " " + std::to_string(y));
 }
 
-void ProgramWindow::buttonDown(int button) const { x_.run("xdotool mousedown " + std::to_string(button)); }
+void ProgramWindow::moveWindow(int x, int y) const {
+    x_.run("xdotool windowmove --sync " + windowId_ + " " + std::to_string(x) + " " + std::to_string(y));
+}
 
-void ProgramWindow::buttonUp(int button) const { x_.run("xdotool mouseup " + std::to_string(button)); }
+void ProgramWindow::buttonDown(int button) const {
+    x_.run("xdotool mousedown " + std::to_string(button));
+}
 
-void ProgramWindow::key(const std::string& name) const { x_.run("xdotool key " + name); }
+void ProgramWindow::buttonUp(int button) const {
+    x_.run("xdotool mouseup " + std::to_string(button));
+}
+
+void ProgramWindow::key(const std::string& name) const {
+    x_.run("xdotool key " + name);
+}
 
 void ProgramWindow::resize(int width, int height) const {
     x_.run("xdotool windowsize " + windowId_ + " " + std::to_string(width) + " " + std::to_string(height));

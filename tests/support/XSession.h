@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/Process.h"
 
@@ -48,10 +49,12 @@ private:
     std::string display_;
 };
 
-// The lumivane program running on an XSession, with its window found.
+// The lumivane program running on an XSession, with its window found; `launcher` (a program and its
+// arguments, such as valgrind) runs it when given.
 class ProgramWindow {
 public:
-    ProgramWindow(const XSession& x, const ChildProcess::Environment& environment = {});
+    ProgramWindow(const XSession& x, const ChildProcess::Environment& environment = {},
+                  const std::vector<std::string>& launcher = {});
 
     bool found() const { return !windowId_.empty(); }
     ChildProcess& process() { return *process_; }
@@ -66,6 +69,8 @@ public:
     void buttonUp(int button) const;
     void key(const std::string& name) const;
     void resize(int width, int height) const;
+    // Moves the window's top-left corner on the screen, so that large sizes still fit the screen.
+    void moveWindow(int x, int y) const;
 
     // Polls screenshots until the check holds, up to the timeout; false if it never did.
     bool waitUntil(const std::function<bool(const Screenshot&)>& check,
