@@ -1,6 +1,7 @@
-# The two everyday commands, `make run` and `make test`, and `make bench`. Each first installs whatever the machine lacks
-# (scripts/install-deps.sh, seconds when nothing is missing), then configures once and builds. `make test`
-# runs the suite on the Release build and again on the sanitizer build (AddressSanitizer and UBSan).
+# The two everyday commands, `make run` and `make test`, and `make bench`. Each first installs whatever the
+# machine lacks (scripts/install-deps.sh, seconds when nothing is missing), then configures once and builds.
+# `make test` runs the suite on the Release build and again on the sanitizer build (AddressSanitizer and
+# UBSan).
 PRESET ?= release
 JOBS := $(shell nproc)
 
@@ -39,13 +40,14 @@ test-asan: deps
 	@echo "Running the tests (asan: AddressSanitizer with leak checks, UBSan)"
 	@ctest --preset asan --parallel $(JOBS)
 
-# The benchmarks: Release build, SDL's offscreen video driver, three repetitions of each figure (the summary
-# uses their medians), then the summary table. See docs/performance.md.
+# The benchmarks: Release build, SDL's offscreen video driver, five repetitions of each figure in random
+# order (the summary uses their medians), then the summary table. See docs/performance.md.
 bench: deps
 	$(call configure-and-build,release)
 	@echo "Running the benchmarks (release, offscreen video driver; a few minutes)"
-	@SDL_VIDEO_DRIVER=offscreen build/release/bench/lumivane-bench --benchmark_repetitions=3 \
-	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 $(BENCH_ARGS)
+	@SDL_VIDEO_DRIVER=offscreen build/release/bench/lumivane-bench --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 \
+	  --benchmark_enable_random_interleaving=true $(BENCH_ARGS)
 
 clean:
 	rm -rf build

@@ -39,7 +39,9 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
         for (const auto& [key, value] : run.counters) {
             f.counters[key] = value.value;
         }
-        add(figure, size, f);
+        // Rows keep the order the figures were registered in, whatever order the runs came in.
+        const double rank = static_cast<double>(run.family_index);
+        add(figure, size, f, rank);
         // The alternative designs were timed in the same loop as Lumivane's path and come as its counters.
         const std::string path =
             figure.substr(figure.find(", ") == std::string::npos ? figure.size() : figure.find(", "));
@@ -48,17 +50,22 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
             if (f.counters.count(key)) {
                 Figure alternative = f;
                 alternative.ms = f.counters[key];
-                add(label + path, size, alternative);
+                add(label + path, size, alternative, rank + (key[0] == 'a' ? 0.1 : 0.2));
             }
         }
     }
 }
 
-void SummaryReporter::add(const std::string& figure, const std::string& size, const Figure& f) {
+void SummaryReporter::add(const std::string& figure, const std::string& size, const Figure& f, double rank) {
     if (figures_.find(figure) == figures_.end()) {
         order_.push_back(figure);
     }
     figures_[figure][size] = f;
+    // A figure's rank is that of its first size, the smallest family index.
+    const auto known = ranks_.find(figure);
+    ranks_[figure] = known == ranks_.end() ? rank : std::min(known->second, rank);
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](const std::string& a, const std::string& b) { return ranks_.at(a) < ranks_.at(b); });
 }
 
 const Figure* SummaryReporter::find(const std::string& figure, const std::string& size) const {

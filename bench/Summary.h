@@ -29,11 +29,12 @@ public:
     int printSummary() const;
 
 private:
-    void add(const std::string& figure, const std::string& size, const Figure& f);
+    void add(const std::string& figure, const std::string& size, const Figure& f, double rank);
     const Figure* find(const std::string& figure, const std::string& size) const;
     // figure name -> size name -> figure
     std::map<std::string, std::map<std::string, Figure>> figures_;
     std::vector<std::string> order_;
+    std::map<std::string, double> ranks_;
     std::vector<std::pair<bool, std::string>> extraTargets_;
 };
 
