@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Counts the instructions of one 800x600 frame with valgrind's callgrind, which repeats to about 0.02 %,
-# and compares them with the figures recorded in docs/performance.md, so that a change that adds work to
-# the frame shows at once. `draw` is the drawing alone; `frame` adds the upload and present on SDL's
-# software renderer. Builds the Release helper first.
+# Counts the instructions of one 800x600 frame with valgrind's callgrind and compares them with the
+# figures recorded in docs/performance.md, so that a change that adds work to the frame shows at once.
+# `draw` is the drawing alone; `frame` adds the upload and present on SDL's software renderer. Single runs
+# differ by up to about 0.1 %, so each figure is the median of three. Builds the Release helper first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,10 +18,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for mode in draw frame; do
-  frames=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/$mode.out" \
-             build/release/bench/lumivane-frame-instructions "$mode" 2>/dev/null)
-  total=$(awk '/^totals:/ {print $2}' "$work/$mode.out")
-  per_frame=$((total / frames))
+  counts=()
+  for run in 1 2 3; do
+    frames=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/$mode.$run.out" \
+               build/release/bench/lumivane-frame-instructions "$mode" 2>/dev/null)
+    total=$(awk '/^totals:/ {print $2}' "$work/$mode.$run.out")
+    counts+=($((total / frames)))
+  done
+  per_frame=$(printf '%s\n' "${counts[@]}" | sort -n | sed -n 2p)
   # The recorded figure is the table row that starts with the mode's name in backquotes.
   recorded=$(grep -sE "^\| \`$mode\` \|" docs/performance.md | head -n 1 |
                awk -F'|' '{gsub(/[ ,]/, "", $3); print $3}' || true)
