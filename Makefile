@@ -35,6 +35,9 @@ test-release: deps
 	@echo "Running the tests (release)"
 	@ctest --preset release --parallel $(JOBS)
 
+# The asan test preset runs SDL's software renderer (SDL_RENDER_DRIVER=software with
+# SDL_FRAMEBUFFER_ACCELERATION=0, set in CMakePresets.json, which cannot hold comments): SDL's GL-backed
+# drivers leak on their own and make the sanitizer's slow unwinder deadlock.
 test-asan: deps
 	$(call configure-and-build,asan)
 	@echo "Running the tests (asan: AddressSanitizer with leak checks, UBSan)"
