@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -130,24 +131,19 @@ TEST_F(StressTest, AFailedRebuildSkipsFramesUntilAGoodResizeRecovers) {
     struct Case {
         std::string name;
         int w, h;
-        Faults::Call injected;  // only meaningful when `inject` is set
-        bool inject;
+        std::optional<Faults::Call> injected;  // a failure made through the seam, if any
         std::string line;
         bool framesDrawn;  // a context exists, so frames are still drawn and presented
     };
     std::vector<Case> cases = {
-        {"wider than Cairo allows", cairoMaxSize + 1, 10, {}, false, "Failed to create Cairo surface\n", false},
-        {"taller than Cairo allows", 10, cairoMaxSize + 1, {}, false, "Failed to create Cairo surface\n", false},
-        {"SDL cannot make the surface", 640, 480, Faults::Call::CreateSurface, true,
+        {"wider than Cairo allows", cairoMaxSize + 1, 10, std::nullopt, "Failed to create Cairo surface\n", false},
+        {"taller than Cairo allows", 10, cairoMaxSize + 1, std::nullopt, "Failed to create Cairo surface\n", false},
+        {"SDL cannot make the surface", 640, 480, Faults::Call::CreateSurface,
          "Failed to create SDL surface: injected surface failure\n", false},
     };
     // SDL reports a limit for renderers that have one (GL); the software renderer has none.
     if (const int limit = maxTextureSize(); limit > 0 && limit < cairoMaxSize) {
-        cases.push_back({"wider than the renderer's textures",
-                         limit + 1,
-                         4,
-                         {},
-                         false,
+        cases.push_back({"wider than the renderer's textures", limit + 1, 4, std::nullopt,
                          "Failed to create SDL texture: Texture dimensions are limited to " + std::to_string(limit) +
                              "x" + std::to_string(limit) + "\n",
                          true});
@@ -157,8 +153,8 @@ TEST_F(StressTest, AFailedRebuildSkipsFramesUntilAGoodResizeRecovers) {
         SCOPED_TRACE(c.name);
         {
             CerrCapture errors;
-            if (c.inject) {
-                Faults::failNext(c.injected);
+            if (c.injected) {
+                Faults::failNext(*c.injected);
             }
             pushResize(c.w, c.h);
             Peer::handleEvents(*app_);
@@ -173,8 +169,8 @@ TEST_F(StressTest, AFailedRebuildSkipsFramesUntilAGoodResizeRecovers) {
         {
             CerrCapture errors;
             pushResize(c.w, c.h + 1);
-            if (c.inject) {
-                Faults::failNext(c.injected);
+            if (c.injected) {
+                Faults::failNext(*c.injected);
             }
             Peer::handleEvents(*app_);
             EXPECT_FALSE(errors.text().empty());
