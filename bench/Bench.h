@@ -6,10 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numbers>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace bench {
@@ -24,6 +25,11 @@ inline const std::vector<FrameSize>& frameSizes() {
     static const std::vector<FrameSize> sizes = {
         {800, 600, "800x600"}, {1920, 1080, "1920x1080"}, {3840, 2160, "3840x2160"}};
     return sizes;
+}
+
+// Every frame of a run is at a different moment of the animation, 16 ms apart, as in the program.
+inline float animationTimeAt(int frame) {
+    return static_cast<float>(std::fmod(frame * 0.016, 20 * std::numbers::pi));
 }
 
 using Clock = std::chrono::steady_clock;
@@ -109,16 +115,5 @@ private:
 
 // The monotonic clock in nanoseconds, comparable between processes.
 long long monotonicNs();
-
-struct ProgramRun {
-    bool exited = false;  // it ran and exited normally
-    int exitStatus = -1;
-    std::string output;       // what it wrote to standard output
-    long long startedNs = 0;  // monotonicNs() just before the exec
-};
-
-// Runs a program to its end with extra environment variables.
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& arguments = {},
-                      const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 }  // namespace bench

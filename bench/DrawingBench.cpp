@@ -14,11 +14,6 @@ namespace {
 
 using namespace bench;
 
-// Every frame of a run is at a different moment of the animation, as in the program.
-float animationTimeAt(int frame) {
-    return static_cast<float>(std::fmod(frame * 0.016, 20 * std::numbers::pi));
-}
-
 struct ButtonState {
     const char* name;
     bool hovered;

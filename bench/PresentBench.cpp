@@ -16,14 +16,19 @@ namespace {
 
 using namespace bench;
 
-float animationTimeAt(int frame) {
-    return static_cast<float>(std::fmod(frame * 0.016, 20 * std::numbers::pi));
-}
-
 long minorPageFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
+}
+
+// True when the window, its SDL renderer and the presenter all started; otherwise the benchmark is skipped.
+bool started(benchmark::State& state, const SdlWindow& window, Renderer& renderer) {
+    if (window.ok() && renderer.init()) {
+        return true;
+    }
+    state.SkipWithError(("no renderer: " + window.error()).c_str());
+    return false;
 }
 
 size_t frameBytes(const FrameSize& size) {
@@ -34,8 +39,7 @@ size_t frameBytes(const FrameSize& size) {
 void endFrameOnly(benchmark::State& state, FrameSize size, RenderPath path) {
     SdlWindow window(size.width, size.height, path);
     Renderer renderer(window.renderer(), size.width, size.height);
-    if (!window.ok() || !renderer.init()) {
-        state.SkipWithError(("no renderer: " + window.error()).c_str());
+    if (!started(state, window, renderer)) {
         return;
     }
     CircleButton button;
@@ -55,8 +59,7 @@ void designs(benchmark::State& state, FrameSize size, RenderPath path) {
     SdlWindow window(size.width, size.height, path);
     SDL_Renderer* sdl = window.renderer();
     Renderer renderer(sdl, size.width, size.height);
-    if (!window.ok() || !renderer.init()) {
-        state.SkipWithError(("no renderer: " + window.error()).c_str());
+    if (!started(state, window, renderer)) {
         return;
     }
     SDL_Texture* textureA =
@@ -148,8 +151,7 @@ void designs(benchmark::State& state, FrameSize size, RenderPath path) {
 void resizeRebuild(benchmark::State& state, FrameSize size, RenderPath path) {
     SdlWindow window(size.width, size.height, path);
     Renderer renderer(window.renderer(), size.width, size.height);
-    if (!window.ok() || !renderer.init()) {
-        state.SkipWithError(("no renderer: " + window.error()).c_str());
+    if (!started(state, window, renderer)) {
         return;
     }
     MemoryFloor floor(frameBytes(size));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Bench.h"
+#include "support/Process.h"
 
 namespace {
 
@@ -12,11 +13,13 @@ using namespace bench;
 
 // Milliseconds from exec to the first presented frame, or a negative number if the program failed.
 double startUpMs(const char* path) {
-    const ProgramRun run = runProgram(path);
-    if (!run.exited || run.exitStatus != 0 || run.output.empty()) {
+    const long long started = monotonicNs();
+    ChildProcess child(path, {});
+    const ProcessResult run = child.wait(30000);
+    if (run.exitStatus != 0 || run.standardOutput.empty()) {
         return -1.0;
     }
-    return static_cast<double>(std::stoll(run.output) - run.startedNs) / 1e6;
+    return static_cast<double>(std::stoll(run.standardOutput) - started) / 1e6;
 }
 
 void startUp(benchmark::State& state) {
@@ -45,9 +48,10 @@ void startUp(benchmark::State& state) {
 void firstText(benchmark::State& state) {
     double laterTotal = 0;
     for (auto _ : state) {
-        const ProgramRun run = runProgram(LUMIVANE_FIRST_TEXT_EXECUTABLE);
+        ChildProcess child(LUMIVANE_FIRST_TEXT_EXECUTABLE, {});
+        const ProcessResult run = child.wait(30000);
         long long first = 0, later = 0;
-        if (!run.exited || std::sscanf(run.output.c_str(), "%lld %lld", &first, &later) != 2) {
+        if (run.exitStatus != 0 || std::sscanf(run.standardOutput.c_str(), "%lld %lld", &first, &later) != 2) {
             state.SkipWithError("lumivane-first-text failed");
             return;
         }

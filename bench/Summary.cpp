@@ -39,7 +39,6 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
         for (const auto& [key, value] : run.counters) {
             f.counters[key] = value.value;
         }
-        // Rows keep the order the figures were registered in, whatever order the runs came in.
         const double rank = static_cast<double>(run.family_index);
         add(figure, size, f, rank);
         // The alternative designs were timed in the same loop as Lumivane's path and come as its counters.
@@ -64,8 +63,6 @@ void SummaryReporter::add(const std::string& figure, const std::string& size, co
     // A figure's rank is that of its first size, the smallest family index.
     const auto known = ranks_.find(figure);
     ranks_[figure] = known == ranks_.end() ? rank : std::min(known->second, rank);
-    std::stable_sort(order_.begin(), order_.end(),
-                     [this](const std::string& a, const std::string& b) { return ranks_.at(a) < ranks_.at(b); });
 }
 
 const Figure* SummaryReporter::find(const std::string& figure, const std::string& size) const {
@@ -92,15 +89,18 @@ int SummaryReporter::printSummary() const {
     std::printf("\n");
 
     // The floor itself: the median of the in-loop figures of every benchmark at that size.
-    for (const char* floorName : {"memset (in the loop)", "memcpy (in the loop)"}) {
-        const bool isCopy = floorName[3] == 'c';
-        std::printf("%-38s", floorName);
+    const struct {
+        const char* name;
+        double Figure::*ms;
+    } floors[] = {{"memset (in the loop)", &Figure::memsetMs}, {"memcpy (in the loop)", &Figure::memcpyMs}};
+    for (const auto& floor : floors) {
+        std::printf("%-38s", floor.name);
         for (const FrameSize& size : frameSizes()) {
             std::vector<double> values;
             for (const auto& [figure, bySize] : figures_) {
                 const auto it = bySize.find(size.name);
                 if (it != bySize.end() && it->second.memcpyMs > 0) {
-                    values.push_back(isCopy ? it->second.memcpyMs : it->second.memsetMs);
+                    values.push_back(it->second.*floor.ms);
                 }
             }
             if (values.empty()) {
@@ -109,14 +109,17 @@ int SummaryReporter::printSummary() const {
             }
             std::sort(values.begin(), values.end());
             const double median = values[values.size() / 2];
-            const double copyMedian = isCopy ? median : 0;
-            std::printf(" | %8.3f %7s %6.1f%% ", median, isCopy ? "1.0" : "", 100.0 * median / framePeriodMs);
-            (void)copyMedian;
+            std::printf(" | %8.3f %7s %6.1f%% ", median, floor.ms == &Figure::memcpyMs ? "1.0" : "",
+                        100.0 * median / framePeriodMs);
         }
         std::printf("\n");
     }
 
-    for (const std::string& figure : order_) {
+    // Rows in the order the figures were registered, whatever order the runs came in.
+    std::vector<std::string> rows = order_;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](const std::string& a, const std::string& b) { return ranks_.at(a) < ranks_.at(b); });
+    for (const std::string& figure : rows) {
         std::printf("%-38s", figure.c_str());
         for (const FrameSize& size : frameSizes()) {
             const Figure* f = find(figure, size.name);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Bench.h"
 #include "Summary.h"
+#include "support/Process.h"
 
 namespace bench {
 void registerDrawing();
@@ -47,11 +47,12 @@ int main(int argc, char** argv) {
     }
     std::printf("\nRunning 100,000 frames of the application's loop for the steady-state figures...\n");
     std::fflush(stdout);
-    const bench::ProgramRun steady =
-        bench::runProgram(LUMIVANE_STEADY_STATE_EXECUTABLE, {"100000", "160", "120"},
-                          {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
-    reporter.addTarget(steady.exited && steady.exitStatus == 0,
-                       steady.output.empty() ? "the steady-state run failed" : steady.output);
+    ChildProcess steadyRun(LUMIVANE_STEADY_STATE_EXECUTABLE,
+                           {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}},
+                           {"100000", "160", "120"});
+    const ProcessResult steady = steadyRun.wait(30 * 60 * 1000);
+    reporter.addTarget(steady.exitStatus == 0,
+                       steady.standardOutput.empty() ? "the steady-state run failed" : steady.standardOutput);
     reporter.printSummary();
     return 0;
 }
