@@ -1,7 +1,8 @@
 # The two everyday commands, `make run` and `make test`, and `make bench`. Each first installs whatever the
-# machine lacks (scripts/install-deps.sh, seconds when nothing is missing), then configures once and builds.
-# `make test` runs the suite on the Release build and again on the sanitizer build (AddressSanitizer and
-# UBSan).
+# machine lacks (scripts/install-deps.sh, instant when nothing is missing), then configures once and builds.
+# `make run` builds the program alone; `make test` builds everything, benchmarks included, so that nothing
+# stops compiling unseen, and runs the suite on the Release build and again on the sanitizer build
+# (AddressSanitizer and UBSan).
 PRESET ?= release
 JOBS := $(shell nproc)
 
@@ -12,20 +13,22 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-# configure-and-build PRESET: configures the preset's build folder once, then builds it.
+# configure-and-build PRESET[,TARGET]: configures the preset's build folder once, then builds TARGET (by
+# default everything).
 define configure-and-build
 	@if [ ! -f build/$(1)/CMakeCache.txt ]; then \
 	  echo "Configuring the $(1) build in build/$(1)"; \
 	  cmake --preset $(1) >/dev/null; \
 	fi
-	@echo "Building $(1)"
-	@cmake --build --preset $(1) --parallel $(JOBS) -- --no-print-directory
+	@echo "Building $(if $(2),$(2),everything) ($(1))"
+	@cmake --build --preset $(1) --parallel $(JOBS) $(if $(2),--target $(2)) -- --no-print-directory
 endef
 
 build: deps
 	$(call configure-and-build,$(PRESET))
 
-run: build
+run: deps
+	$(call configure-and-build,$(PRESET),lumivane)
 	@build/$(PRESET)/lumivane
 
 test: test-release test-asan

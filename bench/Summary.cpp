@@ -13,6 +13,17 @@ namespace {
 
 constexpr double framePeriodMs = 16.0;
 
+// Google Benchmark 1.8 replaced Run::error_occurred with Run::skipped, which also covers a benchmark that
+// skipped itself on purpose; either way the run measured nothing. Both Debian 12 (1.7) and 13 (1.9) build this.
+template <typename R>
+bool measuredNothing(const R& run) {
+    if constexpr (requires { run.skipped; }) {
+        return static_cast<bool>(run.skipped);
+    } else {
+        return run.error_occurred;
+    }
+}
+
 double counter(const benchmark::BenchmarkReporter::Run& run, const char* name) {
     const auto it = run.counters.find(name);
     return it == run.counters.end() ? 0.0 : it->second.value;
@@ -25,7 +36,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         // With repetitions only the median stands for the figure; without them the single run does.
         const bool repeated = run.repetitions > 1;
-        if (run.error_occurred || (repeated && (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median"))) {
+        if (measuredNothing(run) || (repeated && (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median"))) {
             continue;
         }
         const std::string name = run.run_name.function_name;

@@ -27,8 +27,8 @@ for mode in draw frame; do
   done
   per_frame=$(printf '%s\n' "${counts[@]}" | sort -n | sed -n 2p)
   # The recorded figure is the table row that starts with the mode's name in backquotes.
-  recorded=$(grep -sE "^\| \`$mode\` \|" docs/performance.md | head -n 1 |
-               awk -F'|' '{gsub(/[ ,]/, "", $3); print $3}' || true)
+  recorded=$(awk -F'|' -v row="| \`$mode\` |" \
+               'index($0, row) == 1 { gsub(/[ ,]/, "", $3); print $3; exit }' docs/performance.md 2>/dev/null || true)
   if [ -n "$recorded" ]; then
     ratio=$(awk -v n="$per_frame" -v r="$recorded" 'BEGIN { printf "%.4f", n / r }')
     printf '%-6s %12s instructions per frame; recorded %s; ratio %s\n' "$mode" \

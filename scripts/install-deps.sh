@@ -1,27 +1,62 @@
 #!/usr/bin/env bash
-# Installs everything Lumivane needs to build and test on Debian 12: the Debian packages, and SDL3, which
-# Debian 12 does not package and which is therefore built once from Debian's own source package of the next
-# release. Every step is skipped when its result is already on the machine, so a second run takes seconds.
+# Makes sure the machine has everything Lumivane needs to build, test and benchmark. On Debian it installs
+# what is missing with apt: SDL3 from the release where the release packages it (Debian 13 and later), or, on
+# Debian 12, SDL3 built once from Debian's own source package of the next release. Elsewhere it only checks
+# and, when something is missing, names it. Every step is skipped when its result is already there.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
-# Packages the build, the tests and the benchmarks need. DejaVu is pinned because "Sans" must resolve to the
-# same font on every machine for the reference images to match.
+# Packages the build, the tests and the benchmarks need on every Debian release. DejaVu is pinned because
+# "Sans" must resolve to the same font on every machine for the reference images to match.
 packages=(
-  build-essential cmake pkg-config dpkg-dev
+  build-essential cmake pkg-config
   libcairo2-dev fontconfig fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick valgrind
-  # what SDL3 builds its X11, offscreen (EGL on Mesa) and dummy video drivers against
-  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev libxtst-dev
-  libxkbcommon-dev libegl-dev libgles-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck
+  # SDL's GL renderer and its offscreen (EGL) video driver on Mesa
+  libegl-mesa0 libgl1-mesa-dri
 )
+# What SDL3 is built against where it is built here: its X11, Wayland (with libdecor window decorations),
+# offscreen and dummy video drivers, and the tools that fetch and unpack Debian's source package.
+sdl_build_packages=(
+  dpkg-dev
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev libxtst-dev
+  libxkbcommon-dev libegl-dev libgles-dev libgl-dev
+  libwayland-dev libdecor-0-dev
+)
+# Title bars on compositors that leave decorations to the client (weston, GNOME).
+sdl_runtime_packages=(libdecor-0-plugin-1-cairo)
 
 sdl_min_version=3.2.0
 sdl_prefix=/usr/local
 deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
 src_list=/etc/apt/sources.list.d/lumivane-trixie-src.sources
+# The configuration of the SDL3 built here. A build made with other options (an older X11-only one, say)
+# is replaced on the next run.
+sdl_options=(
+  -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF
+  -DSDL_EXAMPLES=OFF -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_WAYLAND_LIBDECOR=ON -DSDL_OFFSCREEN=ON
+  -DSDL_DUMMYVIDEO=ON
+)
+sdl_stamp=$deps_dir/sdl3-options
 
 say() { printf 'install-deps: %s\n' "$*"; }
+
+# Runs one step with its output kept in a log: one line when it starts, the tool's own last lines when it fails.
+step() {
+  local what=$1
+  shift
+  say "$what"
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    say "failed: $what; the last lines of its output:"
+    tail -n 40 "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+}
 
 need_root() {
   if [ "$(id -u)" -ne 0 ]; then
@@ -31,50 +66,113 @@ need_root() {
   fi
 }
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  need_root "installing ${missing[*]}"
-  say "installing Debian packages: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
-sdl_ok() {
+sdl_pkg_config() {
   PKG_CONFIG_PATH=$sdl_prefix/lib/pkgconfig:$sdl_prefix/lib/x86_64-linux-gnu/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
-    pkg-config --atleast-version="$sdl_min_version" sdl3 2>/dev/null
+    pkg-config "$@" sdl3 2>/dev/null
 }
 
-if sdl_ok; then
+# Elsewhere than Debian: check, never install. Tools are looked for on PATH, libraries through pkg-config.
+check_only() {
+  local missing=() tool module
+  for tool in cmake make c++ pkg-config Xvfb xdotool import valgrind fc-match; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  done
+  if command -v pkg-config >/dev/null 2>&1; then
+    pkg-config --atleast-version="$sdl_min_version" sdl3 2>/dev/null || missing+=("SDL3 >= $sdl_min_version")
+    for module in cairo fontconfig gtest gmock benchmark; do
+      pkg-config --exists "$module" 2>/dev/null || missing+=("$module")
+    done
+  fi
+  if command -v fc-match >/dev/null 2>&1; then
+    local sans
+    sans=$(fc-match Sans 2>/dev/null || true)
+    [[ "$sans" == *DejaVu* ]] || missing+=("DejaVu fonts (\"Sans\" must be DejaVu Sans)")
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    local list
+    list=$(printf '%s, ' "${missing[@]}")
+    say "missing: ${list%, }; install them (SDL3 >= 3.2 with its CMake package, Cairo, GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick, valgrind, DejaVu fonts), or build without this script: cmake --preset release && cmake --build --preset release && ctest --preset release"
+    exit 1
+  fi
+  exit 0
+}
+
+if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+  check_only
+fi
+
+# Which of the named packages are not installed (one dpkg-query call; its output is read whole).
+not_installed() {
+  local status p
+  status=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "$@" 2>/dev/null || true)
+  for p in "$@"; do
+    [[ $'\n'"$status"$'\n' == *$'\n'"$p installed"$'\n'* ]] || printf '%s\n' "$p"
+  done
+}
+
+# SDL3 counts as present when pkg-config finds it at the version needed, unless it is an SDL3 this script
+# built with other options than today's.
+sdl_built_here() { [ -f "$deps_dir/sdl3-build/install_manifest.txt" ]; }
+sdl_current() {
+  sdl_pkg_config --atleast-version="$sdl_min_version" || return 1
+  local prefix
+  prefix=$(sdl_pkg_config --variable=prefix || true)
+  if [ "$prefix" = "$sdl_prefix" ] && sdl_built_here; then
+    [ "$(cat "$sdl_stamp" 2>/dev/null || true)" = "${sdl_options[*]}" ] || return 1
+  fi
+  return 0
+}
+
+mapfile -t missing < <(not_installed "${packages[@]}")
+need_sdl=no
+sdl_current || need_sdl=yes
+
+if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ]; then
+  exit 0
+fi
+need_root "installing ${missing[*]:-SDL3}"
+export DEBIAN_FRONTEND=noninteractive
+step "updating apt's package lists" apt-get update
+
+sdl_from_release=no
+if [ "$need_sdl" = yes ]; then
+  # The release's own SDL3 where it has one at the version needed; the policy is read whole before it is
+  # searched, so that an early exit of the search can never fail the pipeline.
+  policy=$(apt-cache policy libsdl3-dev 2>/dev/null || true)
+  candidate=$(sed -n 's/^ *Candidate: *//p' <<<"$policy")
+  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge "$sdl_min_version"; then
+    sdl_from_release=yes
+    mapfile -t -O "${#missing[@]}" missing < <(not_installed libsdl3-dev "${sdl_runtime_packages[@]}")
+  else
+    mapfile -t -O "${#missing[@]}" missing < <(not_installed "${sdl_build_packages[@]}" "${sdl_runtime_packages[@]}")
+  fi
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  step "installing Debian packages: ${missing[*]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$need_sdl" = no ]; then
   exit 0
 fi
 
-# A future Debian 12 point release or backport may package SDL3; prefer it to a build of our own.
-if apt-cache policy libsdl3-dev 2>/dev/null | grep -q 'Candidate: [0-9]'; then
-  need_root "installing libsdl3-dev"
-  say "installing SDL3 from apt"
-  apt-get install -y -qq --no-install-recommends libsdl3-dev >/dev/null
-  sdl_ok && exit 0
+if [ "$sdl_from_release" = yes ]; then
+  # An SDL3 built here earlier would shadow the release's in /usr/local: remove it.
+  if sdl_built_here; then
+    step "removing the SDL3 built earlier in $sdl_prefix" \
+      xargs -a "$deps_dir/sdl3-build/install_manifest.txt" -d '\n' rm -f
+    rm -rf "$deps_dir/sdl3-build" "$sdl_stamp"
+    ldconfig
+  fi
+  sdl_current || { say "libsdl3-dev is installed but pkg-config does not find SDL3 >= $sdl_min_version"; exit 1; }
+  say "SDL3 $(sdl_pkg_config --modversion) from the release's package libsdl3-dev"
+  exit 0
 fi
-
-need_root "building SDL3"
 
 # The next release's sources come through the mirror this machine already uses, as a source-only entry, so
 # no binary package of the next release can ever be installed from it.
 if [ ! -f "$src_list" ]; then
-  mirror=$(grep -hE '^\s*URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' \
-             | grep -v -- '-security' | head -n 1 || true)
-  if [ -z "$mirror" ]; then
-    mirror=$(grep -hE '^\s*deb\s' /etc/apt/sources.list 2>/dev/null | grep -v -- '-security' \
-               | sed -E 's/^\s*deb\s+(\[[^]]*\]\s+)?//' | awk '{print $1}' | head -n 1 || true)
-  fi
-  if [ -z "$mirror" ]; then
-    say "no Debian mirror found in the apt sources; cannot fetch the SDL3 source package"
-    exit 1
-  fi
+  mirror=$("$here/apt-mirror.sh")
   say "adding a source-only apt entry for trixie on $mirror"
   cat >"$src_list" <<SRC
 Types: deb-src
@@ -83,31 +181,41 @@ Suites: trixie
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-  apt-get update -qq
+  step "updating apt's package lists" apt-get update
 fi
 
 mkdir -p "$deps_dir"
 # apt downloads as its own unprivileged user when it may write the folder.
 id _apt >/dev/null 2>&1 && chown _apt "$deps_dir"
 cd "$deps_dir"
-if ! ls -d libsdl3-*/ >/dev/null 2>&1; then
-  say "downloading the SDL3 source package (apt verifies the signed index and the hashes)"
-  apt-get source -qq --download-only libsdl3 >/dev/null
-  dsc=$(ls libsdl3_*.dsc | head -n 1)
-  dpkg-source --no-check -x "$dsc" >/dev/null
+shopt -s nullglob
+sources=(libsdl3-*/)
+if [ ${#sources[@]} -eq 0 ]; then
+  step "downloading the SDL3 source package (apt verifies the signed index and the hashes)" \
+    apt-get source --download-only libsdl3
+  dsc=(libsdl3_*.dsc)
+  step "unpacking ${dsc[0]}" dpkg-source --no-check -x "${dsc[0]}"
+  sources=(libsdl3-*/)
 fi
-src=$(ls -d libsdl3-*/ | head -n 1)
+src=${sources[0]}
 
-wayland=OFF
-pkg-config --exists wayland-client wayland-egl wayland-cursor xkbcommon 2>/dev/null && wayland=ON
-
-say "building SDL3 from $src (about two minutes on two cores)"
-cmake -S "$src" -B sdl3-build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF \
-  -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON \
-  -DSDL_WAYLAND="$wayland" >sdl3-configure.log 2>&1 || { tail -n 30 sdl3-configure.log; exit 1; }
-cmake --build sdl3-build -j"$(nproc)" >sdl3-build.log 2>&1 || { tail -n 30 sdl3-build.log; exit 1; }
-cmake --install sdl3-build >sdl3-install.log 2>&1 || { tail -n 30 sdl3-install.log; exit 1; }
+if sdl_built_here; then
+  step "removing the SDL3 built earlier with other options" \
+    xargs -a sdl3-build/install_manifest.txt -d '\n' rm -f
+fi
+rm -rf sdl3-build "$sdl_stamp"
+step "configuring SDL3 from $src with X11 and Wayland" \
+  cmake -S "$src" -B sdl3-build -G "Unix Makefiles" -DCMAKE_INSTALL_PREFIX="$sdl_prefix" "${sdl_options[@]}"
+config=sdl3-build/include-config-release/build_config/SDL_build_config.h
+for driver in X11 WAYLAND; do
+  if ! grep -q "^#define SDL_VIDEO_DRIVER_$driver 1" "$config"; then
+    say "SDL3's configuration left out its $driver video driver (see $deps_dir/sdl3-build/CMakeFiles/CMakeOutput.log)"
+    exit 1
+  fi
+done
+step "building SDL3 (about two minutes on two cores)" cmake --build sdl3-build -j"$(nproc)"
+step "installing SDL3 into $sdl_prefix" cmake --install sdl3-build
 ldconfig
-sdl_ok || { say "SDL3 was installed but pkg-config does not find it under $sdl_prefix"; exit 1; }
-say "SDL3 $(PKG_CONFIG_PATH=$sdl_prefix/lib/pkgconfig pkg-config --modversion sdl3) installed in $sdl_prefix"
+printf '%s\n' "${sdl_options[*]}" >"$sdl_stamp"
+sdl_current || { say "SDL3 was installed but pkg-config does not find it under $sdl_prefix"; exit 1; }
+say "SDL3 $(sdl_pkg_config --modversion) built from Debian's source package and installed in $sdl_prefix"

@@ -15,7 +15,8 @@ trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 export DISPLAY=":$display"
 SDL_VIDEO_DRIVER=x11 "$build/lumivane" &
 app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Lumivane$' | head -n 1)
+windows=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Lumivane$')
+window=${windows%%$'\n'*}
 sleep 1
 import -window "$window" docs/screenshot.png
 kill -TERM "$app_pid"
