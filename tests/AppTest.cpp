@@ -67,6 +67,7 @@ TEST_F(AppTest, EachFailedStartUpStepPrintsItsLinesAndShutsSdlDownOnce) {
         {"SDL", Faults::Call::SdlInit, "Failed to initialize SDL: injected SDL_Init failure\n"},
         {"window", Faults::Call::CreateWindow, "Failed to create window: injected window failure\n"},
         {"renderer", Faults::Call::CreateRenderer, "Failed to create SDL renderer: injected renderer failure\n"},
+        {"show window", Faults::Call::ShowWindow, "Failed to show window: injected show failure\n"},
         {"surface", Faults::Call::CreateSurface,
          "Failed to create SDL surface: injected surface failure\nFailed to initialize Cairo renderer\n"},
         {"Cairo surface", Faults::Call::CreateCairoSurface,
@@ -86,6 +87,10 @@ TEST_F(AppTest, EachFailedStartUpStepPrintsItsLinesAndShutsSdlDownOnce) {
             EXPECT_FALSE(app.init());
             EXPECT_EQ(errors.text(), c.lines);
             EXPECT_FALSE(Peer::running(app));
+            // The window is shown last, once it can be drawn, so a failed start never shows one.
+            if (SDL_Window* window = Peer::window(app)) {
+                EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+            }
         }
         EXPECT_EQ(Faults::sdlQuitCalls(), 1);
     }
@@ -130,7 +135,7 @@ TEST_F(AppTest, QuitOrEscapeEndsTheLoopAfterOneLastFrame) {
         {
             auto app = startedApp();
             c.pushStop();
-            app->run();
+            EXPECT_TRUE(app->run());
             EXPECT_FALSE(Peer::running(*app));
             EXPECT_EQ(Faults::presentCalls(), 1) << "the iteration that saw the quit still renders";
         }
@@ -170,6 +175,74 @@ TEST_F(AppTest, ResizeRebuildsTheBuffersAndMovesTheButton) {
         EXPECT_EQ(b.radius, before.radius);
         EXPECT_EQ(b.r, before.r);
         Peer::render(*app);
+    }
+}
+
+TEST_F(AppTest, AStartedWindowIsShown) {
+    auto app = startedApp();
+    EXPECT_FALSE(SDL_GetWindowFlags(Peer::window(*app)) & SDL_WINDOW_HIDDEN);
+}
+
+// What SDL queues when the render device is reset (textures lost, device kept) or lost for good.
+void pushRenderDeviceEvent(SDL_EventType type) {
+    SDL_Event e{};
+    e.type = type;
+    push(e);
+}
+
+TEST_F(AppTest, RenderDeviceResetOrLossRebuildsWhatItFreedAndFramesGoOn) {
+    const struct {
+        const char* name;
+        SDL_EventType type;
+        int renderersCreated;
+    } cases[] = {
+        {"device reset: the presenter's buffers again", SDL_EVENT_RENDER_DEVICE_RESET, 0},
+        {"device lost: a new SDL renderer and presenter", SDL_EVENT_RENDER_DEVICE_LOST, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        auto app = startedApp();
+        pushResize(900, 500);
+        Peer::handleEvents(*app);
+        Faults::reset();
+
+        pushRenderDeviceEvent(c.type);
+        Peer::handleEvents(*app);
+        EXPECT_TRUE(Peer::running(*app));
+        EXPECT_EQ(Faults::renderersCreated(), c.renderersCreated);
+        EXPECT_EQ(Faults::buffersCreated(), 4) << "surface, Cairo surface, context and texture, once each";
+        const Renderer* presenter = Peer::presenter(*app);
+        ASSERT_NE(presenter, nullptr);
+        SDL_Texture* texture = RendererTestPeer::texture(*presenter);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->w, 900);
+        EXPECT_EQ(texture->h, 500);
+        EXPECT_EQ(SDL_GetRendererFromTexture(texture), Peer::sdlRenderer(*app));
+        Peer::render(*app);
+        EXPECT_EQ(Faults::presentCalls(), 1);
+    }
+}
+
+TEST_F(AppTest, ALostDeviceThatCannotBeReplacedEndsTheRunAsAFailedStartWould) {
+    const StartFailure cases[] = {
+        {"renderer", Faults::Call::CreateRenderer, "Failed to create SDL renderer: injected renderer failure\n"},
+        {"texture", Faults::Call::CreateTexture,
+         "Failed to create SDL texture: injected texture failure\nFailed to initialize Cairo renderer\n"},
+    };
+    for (const StartFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        {
+            auto app = startedApp();
+            CerrCapture errors;
+            Faults::failNext(c.call);
+            pushRenderDeviceEvent(SDL_EVENT_RENDER_DEVICE_LOST);
+            EXPECT_FALSE(app->run());
+            EXPECT_EQ(errors.text(), c.lines);
+            EXPECT_EQ(Faults::presentCalls(), 0) << "nothing is drawn blind";
+        }
+        EXPECT_EQ(Faults::sdlQuitCalls(), 1);
     }
 }
 

@@ -45,12 +45,32 @@ bool App::init() {
         return false;
     }
 
-    window_ = SDL_CreateWindow(title_.c_str(), width_, height_, SDL_WINDOW_RESIZABLE);
+    // Hidden until it can be drawn: the SDL renderer may rebuild the window for its driver (GL does), and a
+    // window created visible would flash once and leave window managers holding a window that is gone.
+    window_ = SDL_CreateWindow(title_.c_str(), width_, height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         std::cerr << "Failed to create window: " << SDL_GetError() << std::endl;
         return false;
     }
 
+    if (!createRenderers()) {
+        return false;
+    }
+
+    if (!SDL_ShowWindow(window_)) {
+        std::cerr << "Failed to show window: " << SDL_GetError() << std::endl;
+        return false;
+    }
+
+    running_ = true;
+    lastFrameTime_ = SDL_GetTicks();
+
+    placeButton(button_, width_, height_);
+    button_.radius = 60;
+    return true;
+}
+
+bool App::createRenderers() {
     // Null lets SDL pick the render driver.
     sdlRenderer_ = SDL_CreateRenderer(window_, nullptr);
     if (sdlRenderer_ == nullptr) {
@@ -63,16 +83,19 @@ bool App::init() {
         std::cerr << "Failed to initialize Cairo renderer" << std::endl;
         return false;
     }
-
-    running_ = true;
-    lastFrameTime_ = SDL_GetTicks();
-
-    placeButton(button_, width_, height_);
-    button_.radius = 60;
     return true;
 }
 
-void App::run() {
+void App::releaseRenderers() {
+    // The presenter borrows the SDL renderer, which draws into the window: release in that order.
+    renderer_.reset();
+    if (sdlRenderer_ != nullptr) {
+        SDL_DestroyRenderer(sdlRenderer_);
+        sdlRenderer_ = nullptr;
+    }
+}
+
+bool App::run() {
     // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
     while (running_) {
         handleEvents();
@@ -85,15 +108,11 @@ void App::run() {
         render();
         SDL_Delay(16);
     }
+    return !rendererLost_;
 }
 
 void App::quit() {
-    // The presenter borrows the SDL renderer, which draws into the window: release in that order.
-    renderer_.reset();
-    if (sdlRenderer_ != nullptr) {
-        SDL_DestroyRenderer(sdlRenderer_);
-        sdlRenderer_ = nullptr;
-    }
+    releaseRenderers();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -118,6 +137,19 @@ void App::handleEvents() {
             height_ = event.window.data2;
             renderer_->resize(width_, height_);
             placeButton(button_, width_, height_);
+            break;
+        case SDL_EVENT_RENDER_DEVICE_RESET:
+            // SDL has recovered the device and freed every texture's contents: build the buffers again.
+            renderer_->rebuild();
+            break;
+        case SDL_EVENT_RENDER_DEVICE_LOST:
+            // The device is gone for good: start a new SDL renderer and presenter, or stop rather than run blind.
+            releaseRenderers();
+            if (!createRenderers()) {
+                releaseRenderers();
+                rendererLost_ = true;
+                running_ = false;
+            }
             break;
         case SDL_EVENT_MOUSE_MOTION:
             // Positions come from the events themselves, never from SDL's own pointer state.
@@ -153,6 +185,10 @@ void App::update(float deltaTime) {
 }
 
 void App::render() {
+    // No presenter after a lost device that could not be replaced, on the loop's last iteration.
+    if (renderer_ == nullptr) {
+        return;
+    }
     cairo_t* cr = renderer_->beginFrame();
     // No drawing surface exists after a failed rebuild: skip the frame until a resize succeeds.
     if (cr == nullptr) {

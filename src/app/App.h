@@ -38,8 +38,9 @@ public:
 
     // Starts SDL, opens the window and its renderer, builds the presenter and places the button.
     bool init();
-    // The frame loop: events, clock, drawing, a fixed 16 ms sleep; returns once a quit was asked for.
-    void run();
+    // The frame loop: events, clock, drawing, a fixed 16 ms sleep. Returns true once a quit was asked for,
+    // false when the render device was lost and no new SDL renderer and presenter could be built.
+    bool run();
     // Releases whatever init() created, in reverse order, and shuts SDL down; safe on a half-built App.
     void quit();
 
@@ -50,6 +51,10 @@ private:
     // Lets the tests step one frame's phases on their own and look at the state they leave.
     friend struct AppTestPeer;
 
+    // Creates the SDL renderer over the window and the presenter over it, printing the failing step's line.
+    bool createRenderers();
+    void releaseRenderers();
+
     void handleEvents();
     void update(float deltaTime);
     void render();
@@ -58,6 +63,7 @@ private:
     int width_;
     int height_;
     bool running_ = false;
+    bool rendererLost_ = false;  // a lost render device could not be replaced
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

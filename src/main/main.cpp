@@ -9,6 +9,10 @@ int main(int /*argc*/, char* /*argv*/[]) {
         std::cerr << "Failed to initialize application" << std::endl;
         return 1;
     }
-    app.run();
+    // A render device lost mid-run that could not be replaced has printed its lines as start-up would.
+    if (!app.run()) {
+        std::cerr << "Failed to initialize application" << std::endl;
+        return 1;
+    }
     return 0;
 }

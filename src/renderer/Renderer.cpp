@@ -17,6 +17,10 @@ void Renderer::resize(int width, int height) {
     }
     width_ = width;
     height_ = height;
+    rebuild();
+}
+
+void Renderer::rebuild() {
     cleanup();
     // A failure has printed its line; frames are skipped until a later resize succeeds.
     createSurfaces();

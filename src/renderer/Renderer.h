@@ -18,6 +18,8 @@ public:
     bool init();
     // Rebuilds every buffer at a new size; the same size changes nothing.
     void resize(int width, int height);
+    // Rebuilds every buffer at the current size, for when the render device has freed the texture's contents.
+    void rebuild();
     // The context to draw this frame with, or null while no drawing surface exists.
     cairo_t* beginFrame();
     // Uploads the drawn pixels into the texture and presents them.

@@ -13,6 +13,7 @@ std::set<Faults::Call> pending;
 int quitCount = 0;
 int presentCount = 0;
 int createdCount = 0;
+int renderersCount = 0;
 
 bool takeFailure(Faults::Call call) { return pending.erase(call) > 0; }
 
@@ -27,11 +28,13 @@ void reset() {
     quitCount = 0;
     presentCount = 0;
     createdCount = 0;
+    renderersCount = 0;
 }
 
 int sdlQuitCalls() { return quitCount; }
 int presentCalls() { return presentCount; }
 int buffersCreated() { return createdCount; }
+int renderersCreated() { return renderersCount; }
 
 }  // namespace Faults
 
@@ -40,6 +43,7 @@ extern "C" {
 bool __real_SDL_Init(SDL_InitFlags flags);
 SDL_Window* __real_SDL_CreateWindow(const char* title, int w, int h, SDL_WindowFlags flags);
 SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, const char* name);
+bool __real_SDL_ShowWindow(SDL_Window* window);
 SDL_Surface* __real_SDL_CreateSurface(int width, int height, SDL_PixelFormat format);
 SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access,
                                       int w, int h);
@@ -69,7 +73,16 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, const char* name) {
         SDL_SetError("injected renderer failure");
         return nullptr;
     }
-    return __real_SDL_CreateRenderer(window, name);
+    SDL_Renderer* renderer = __real_SDL_CreateRenderer(window, name);
+    renderersCount += renderer != nullptr;
+    return renderer;
+}
+
+bool __wrap_SDL_ShowWindow(SDL_Window* window) {
+    if (takeFailure(Faults::Call::ShowWindow)) {
+        return SDL_SetError("injected show failure");
+    }
+    return __real_SDL_ShowWindow(window);
 }
 
 SDL_Surface* __wrap_SDL_CreateSurface(int width, int height, SDL_PixelFormat format) {

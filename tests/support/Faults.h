@@ -9,6 +9,7 @@ enum class Call {
     SdlInit,
     CreateWindow,
     CreateRenderer,
+    ShowWindow,
     CreateSurface,
     CreateCairoSurface,
     CreateCairoContext,
@@ -24,5 +25,7 @@ int sdlQuitCalls();
 int presentCalls();
 // Surfaces, textures, Cairo surfaces and contexts created so far.
 int buffersCreated();
+// SDL renderers created so far.
+int renderersCreated();
 
 }  // namespace Faults

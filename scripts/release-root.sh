@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Fresh Debian root file systems for the checks that try Lumivane on a clean machine of a given release:
+# build one with mmdebstrap from this machine's own mirror, mount what programs inside need, run commands in
+# it, and take it all down again. Sourced by the check scripts; needs root.
+
+root_dir=""
+root_stage_name=""
+root_stage_start=0
+root_log=""
+
+root_say() { printf '%s: %s\n' "${root_label:-release-root}" "$*"; }
+
+# stage NAME: starts timing a stage; stage_done prints its line with the time it took.
+root_stage() {
+  root_stage_name=$1
+  root_stage_start=$(date +%s.%N)
+  root_log=$(mktemp)
+}
+root_stage_done() {
+  local end
+  end=$(date +%s.%N)
+  root_say "$(printf '%-52s %6.1f s' "$root_stage_name" "$(awk -v a="$root_stage_start" -v b="$end" 'BEGIN { print b - a }')")"
+  rm -f "$root_log"
+  root_log=""
+}
+# Ends the run with the failing stage's last lines.
+root_fail() {
+  root_say "FAILED: $root_stage_name${1:+: $1}"
+  if [ -n "$root_log" ] && [ -s "$root_log" ]; then
+    root_say "its last lines:"
+    tail -n 60 "$root_log" >&2
+  fi
+  exit 1
+}
+# Runs a command on the host as part of the current stage, its output kept in the stage's log.
+root_host() { "$@" >>"$root_log" 2>&1 || root_fail "$1 failed"; }
+
+# root_create RELEASE VARIANT [PACKAGE,...]: a new root of the release under /var/tmp.
+root_create() {
+  local release=$1 variant=$2 include=${3:-}
+  command -v mmdebstrap >/dev/null 2>&1 || { root_say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
+  [ "$(id -u)" -eq 0 ] || { root_say "building a root file system needs root rights"; exit 1; }
+  local mirror
+  mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
+  root_dir=$(mktemp -d /var/tmp/lumivane-root.XXXXXX)
+  trap root_teardown EXIT
+  root_host mmdebstrap --variant="$variant" ${include:+--include="$include"} "$release" "$root_dir/fs" \
+    "deb $mirror $release main"
+  root_dir=$root_dir/fs
+  # What programs inside expect of a running system; the name server comes from the host.
+  root_host mount -t proc proc "$root_dir/proc"
+  root_host mount -t sysfs sysfs "$root_dir/sys"
+  root_host mount --rbind /dev "$root_dir/dev"
+  root_host mount --make-rslave "$root_dir/dev"
+  root_host cp -L /etc/resolv.conf "$root_dir/etc/resolv.conf"
+}
+
+# root_run COMMAND: runs a shell command in the root as root, with a clean environment.
+root_run() {
+  chroot "$root_dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "$1"
+}
+
+# Stops every process whose root is the root file system, unmounts it all and removes it; safe to call twice.
+root_teardown() {
+  [ -n "$root_dir" ] || return 0
+  local p r pass
+  for pass in TERM KILL; do
+    for p in /proc/[0-9]*; do
+      r=$(readlink "$p/root" 2>/dev/null) || continue
+      [ "$r" = "$root_dir" ] && kill "-$pass" "${p#/proc/}" 2>/dev/null
+    done
+    [ "$pass" = TERM ] && sleep 0.5
+  done
+  local mounts i
+  mapfile -t mounts < <(awk -v d="$root_dir" '$2 == d || index($2, d "/") == 1 { print $2 }' /proc/mounts)
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null || true
+  done
+  # Nothing may be left mounted under the root before it is removed.
+  if awk -v d="$root_dir" 'index($2, d) == 1 { found = 1 } END { exit !found }' /proc/mounts; then
+    root_say "could not unmount everything under $root_dir; left in place"
+  else
+    rm -rf "${root_dir%/fs}"
+  fi
+  root_dir=""
+}
