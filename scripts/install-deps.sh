@@ -13,6 +13,9 @@ packages=(
   libcairo2-dev fontconfig fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck
+  # the end-to-end tests' window manager (openbox, driven by wmctrl) and headless Wayland compositor (sway,
+  # with wayvnc for virtual input devices, grim for screenshots, jq to read its window tree)
+  openbox wmctrl sway wayvnc grim jq
   # SDL's GL renderer and its offscreen (EGL) video driver on Mesa
   libegl-mesa0 libgl1-mesa-dri
 )
@@ -74,7 +77,8 @@ sdl_pkg_config() {
 # Elsewhere than Debian: check, never install. Tools are looked for on PATH, libraries through pkg-config.
 check_only() {
   local missing=() tool module
-  for tool in cmake make c++ pkg-config Xvfb xdotool import valgrind fc-match; do
+  for tool in cmake make c++ pkg-config Xvfb xdotool xprop import valgrind fc-match openbox wmctrl sway wayvnc \
+    grim jq stdbuf; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if command -v pkg-config >/dev/null 2>&1; then
@@ -91,7 +95,7 @@ check_only() {
   if [ ${#missing[@]} -gt 0 ]; then
     local list
     list=$(printf '%s, ' "${missing[@]}")
-    say "missing: ${list%, }; install them (SDL3 >= 3.2 with its CMake package, Cairo, GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick, valgrind, DejaVu fonts), or build without this script: cmake --preset release && cmake --build --preset release && ctest --preset release"
+    say "missing: ${list%, }; install them (SDL3 >= 3.2 with its CMake package, Cairo, GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick, valgrind, openbox, wmctrl, sway, wayvnc, grim, jq, DejaVu fonts), or build without this script: cmake --preset release && cmake --build --preset release && ctest --preset release"
     exit 1
   fi
   exit 0

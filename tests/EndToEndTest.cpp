@@ -1,13 +1,17 @@
-// The real program in a real X server, seen as a user sees it: the window, the scene, the button under a
-// real pointer, resizes through the window system, and how it exits.
+// The real program in real window systems, seen as a user sees it: the window, the scene, the button under
+// a real pointer, resizes through the window system, and how it exits. One table of cases, run under X11
+// (Xvfb alone, and with the openbox window manager) and under Wayland (headless sway, chosen by SDL itself
+// and named beside an X display).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/App.h"
 #include "support/ButtonFace.h"
 #include "support/Canvas.h"
+#include "support/WaylandSession.h"
 #include "support/XSession.h"
 
 namespace {
@@ -22,12 +26,36 @@ bool near(long got, Rgb expected, int tolerance = 2) {
     return nearWord(got, static_cast<uint32_t>(packed(expected)), tolerance);
 }
 
-class EndToEnd : public testing::Test {
+// Inside the button (radius 60 around (650, 300)) but off the face the checks sample (radius 55), so that a
+// pointer image drawn into the screenshot, as on Wayland, never covers what is compared.
+constexpr int onButtonX = 708;
+constexpr int onButtonY = 300;
+
+struct Desktop {
+    const char* name;
+    std::function<std::unique_ptr<WindowSystem>()> start;
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+const Desktop desktops[] = {
+    {"X11", [] { return std::make_unique<XSession>(); }},
+    {"X11WithOpenbox", [] { return std::make_unique<XSession>(XSession::WindowManager::Openbox); }},
+// The sanitized build runs SDL's software renderer without a GL-backed window framebuffer, which SDL's
+// Wayland driver cannot start with (see WaylandStartUp below); its Wayland rows run in the plain builds.
+#ifndef LUMIVANE_SANITIZED
+    {"WaylandBySdl", [] { return std::make_unique<WaylandSession>(); }},
+    {"WaylandNamedBesideX11", [] { return std::make_unique<WaylandSession>(WaylandSession::Choice::NamedBesideX11); }},
+#endif
+};
+
+class EndToEnd : public testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(x_.started()) << "Xvfb did not start";
-        window_ = std::make_unique<ProgramWindow>(x_);
-        ASSERT_TRUE(window_->found()) << "no window titled Lumivane appeared";
+        session_ = GetParam().start();
+        ASSERT_TRUE(session_->started()) << session_->name() << " did not start";
+        window_ = std::make_unique<ProgramWindow>(*session_);
+        ASSERT_TRUE(window_->found()) << "no window titled Lumivane appeared under " << session_->name();
     }
 
     // Ends the program with Escape, as a user would, unless the test already ended it.
@@ -37,35 +65,48 @@ protected:
             window_->key("Escape");
             window_->process().wait(10000);
         }
+        window_.reset();
+        session_.reset();
     }
 
     bool shows(const ButtonFace& face) const {
         return window_->waitUntil([&](const Screenshot& shot) { return face.shownIn(shot); });
     }
 
-    XSession x_;
+    // The scene's fixed landmarks at a window size: the gradient panel, both cards on the right edge, the
+    // footer plate on the bottom edge, and bare background left of the cards.
+    bool showsSceneAt(int w, int h) const {
+        const Rgb bg = quantised(background);
+        return window_->waitUntil([&](const Screenshot& shot) {
+            return shot.width() == w && shot.height() == h &&
+                   near(shot.rgb(150, 125), gradientRectangleColour(150, 125, 50, 50, 200, 150)) &&
+                   near(shot.rgb(w - 150, 100), over({1.0, 0.5, 0.2}, 0.8, bg)) &&
+                   near(shot.rgb(w - 200, 190), over({0.2, 1.0, 0.5}, 0.8, bg)) &&
+                   near(shot.rgb(13, h - 25), over({0, 0, 0}, 0.5, bg)) && near(shot.rgb(w - 350, 100), bg, 0);
+        });
+    }
+
+    ProcessResult end() {
+        ended_ = true;
+        return window_->process().wait(10000);
+    }
+
+    std::unique_ptr<WindowSystem> session_;
     std::unique_ptr<ProgramWindow> window_;
     bool ended_ = false;
 };
 
-TEST_F(EndToEnd, WindowAppearsAt800By600AndShowsTheScene) {
+TEST_P(EndToEnd, WindowAppearsAt800By600AndShowsTheScene) {
     int width = 0, height = 0;
     ASSERT_TRUE(window_->size(width, height));
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
-    const Rgb bg = quantised(background);
-    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) {
-        return shot.width() == 800 && shot.height() == 600 &&
-               near(shot.rgb(150, 125), gradientRectangleColour(150, 125, 50, 50, 200, 150)) &&
-               near(shot.rgb(650, 100), over({1.0, 0.5, 0.2}, 0.8, bg)) &&
-               near(shot.rgb(600, 190), over({0.2, 1.0, 0.5}, 0.8, bg)) &&
-               near(shot.rgb(13, 575), over({0, 0, 0}, 0.5, bg)) && near(shot.rgb(290, 100), bg, 0);
-    }));
+    EXPECT_TRUE(showsSceneAt(800, 600));
     EXPECT_TRUE(shows(ButtonFace(800, 600, false, false)));
 }
 
-TEST_F(EndToEnd, ButtonGlowsSinksAndChangesColourOnAClick) {
-    window_->moveTo(650, 300);
+TEST_P(EndToEnd, ButtonGlowsSinksAndChangesColourOnAClick) {
+    window_->moveTo(onButtonX, onButtonY);
     EXPECT_TRUE(shows(ButtonFace(800, 600, true, false))) << "hover lightens the button";
     window_->buttonDown(1);
     EXPECT_TRUE(shows(ButtonFace(800, 600, true, true))) << "holding the left button sinks it";
@@ -77,12 +118,12 @@ TEST_F(EndToEnd, ButtonGlowsSinksAndChangesColourOnAClick) {
         [&](const Screenshot& shot) { return !defaultRaised.shownIn(shot) && !defaultSunk.shownIn(shot); }));
 }
 
-TEST_F(EndToEnd, PressesThatAreNotClicksLeaveTheColour) {
+TEST_P(EndToEnd, PressesThatAreNotClicksLeaveTheColour) {
     const ButtonFace idle(800, 600, false, false);
     const ButtonFace hovered(800, 600, true, false);
 
     // Press on it, leave, release outside.
-    window_->moveTo(650, 300);
+    window_->moveTo(onButtonX, onButtonY);
     window_->buttonDown(1);
     ASSERT_TRUE(shows(ButtonFace(800, 600, true, true)));
     window_->moveTo(450, 150);
@@ -91,7 +132,7 @@ TEST_F(EndToEnd, PressesThatAreNotClicksLeaveTheColour) {
 
     // Press outside, enter, release on it.
     window_->buttonDown(1);
-    window_->moveTo(650, 300);
+    window_->moveTo(onButtonX, onButtonY);
     EXPECT_TRUE(shows(hovered)) << "a press that began outside does not sink the button";
     window_->buttonUp(1);
     // The right button does nothing either.
@@ -101,33 +142,87 @@ TEST_F(EndToEnd, PressesThatAreNotClicksLeaveTheColour) {
     EXPECT_TRUE(shows(idle)) << "still the default colour";
 }
 
-TEST_F(EndToEnd, ResizeMovesCardsButtonAndFooterWithTheirEdges) {
+TEST_P(EndToEnd, ResizeMovesCardsButtonAndFooterWithTheirEdges) {
     window_->resize(1000, 700);
-    const Rgb bg = quantised(background);
-    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) {
-        return shot.width() == 1000 && shot.height() == 700 &&
-               near(shot.rgb(850, 100), over({1.0, 0.5, 0.2}, 0.8, bg)) && near(shot.rgb(650, 100), bg, 0) &&
-               near(shot.rgb(13, 675), over({0, 0, 0}, 0.5, bg)) &&
-               near(shot.rgb(150, 125), gradientRectangleColour(150, 125, 50, 50, 200, 150));
-    }));
+    EXPECT_TRUE(showsSceneAt(1000, 700));
     EXPECT_TRUE(shows(ButtonFace(1000, 700, false, false)));
 }
 
-TEST_F(EndToEnd, EscapeExitsZero) {
+TEST_P(EndToEnd, EscapeExitsZero) {
     window_->moveTo(400, 300);
     window_->key("Escape");
-    const ProcessResult result = window_->process().wait(10000);
-    ended_ = true;
+    const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, "") << "standard error: " << result.standardError;
 }
 
-TEST_F(EndToEnd, QuitRequestExitsZero) {
-    window_->process().sendSignal(SIGTERM);
-    const ProcessResult result = window_->process().wait(10000);
-    ended_ = true;
+TEST_P(EndToEnd, CloseRequestExitsZero) {
+    // The window manager's or compositor's close; X with no window manager has only the quit signal.
+    if (!window_->close()) {
+        window_->process().sendSignal(SIGTERM);
+    }
+    const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, "") << "standard error: " << result.standardError;
+}
+
+TEST_P(EndToEnd, MaximiseAndRestoreRedrawAtEachSize) {
+    if (!window_->maximise(true)) {
+        GTEST_SKIP() << session_->name() << " has no maximise request";
+    }
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_->waitUntil([&](const Screenshot& shot) {
+        return window_->size(w, h) && w > 800 && h > 600 && shot.width() == w && shot.height() == h;
+    })) << "the window did not grow";
+    EXPECT_TRUE(showsSceneAt(w, h));
+    EXPECT_TRUE(shows(ButtonFace(w, h, false, false)));
+    ASSERT_TRUE(window_->maximise(false));
+    EXPECT_TRUE(showsSceneAt(800, 600));
+    EXPECT_TRUE(shows(ButtonFace(800, 600, false, false)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EndToEnd, testing::ValuesIn(desktops),
+                         [](const testing::TestParamInfo<Desktop>& info) { return info.param.name; });
+
+// Under a window manager the program maps one window, once: never a first one that is destroyed and
+// replaced when the renderer is chosen.
+class ShownOnce : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShownOnce, UnderAWindowManagerTheProgramMapsExactlyOneWindow) {
+    XSession x(XSession::WindowManager::Openbox);
+    ASSERT_TRUE(x.started()) << "Xvfb with openbox did not start";
+    ChildProcess::Environment env;
+    if (*GetParam() != '\0') {
+        env.push_back({"SDL_RENDER_DRIVER", GetParam()});
+    }
+    ProgramWindow window(x, env);
+    ASSERT_TRUE(window.found());
+    EXPECT_TRUE(window.waitUntil([](const Screenshot& shot) { return shot.width() == 800; }));
+    const std::vector<std::string> listed = x.clientsEverListed();
+    EXPECT_EQ(listed.size(), 1u) << "client windows listed by the window manager: " << testing::PrintToString(listed);
+    window.moveTo(400, 300);
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ShownOnce, testing::Values("", "software"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return *info.param == '\0' ? std::string("Default") : std::string(info.param);
+                         });
+
+// SDL's Wayland driver has no plain window framebuffer, so the software renderer cannot start there when
+// SDL may not back the framebuffer with GL: the start-up fails as every failed start does.
+TEST(WaylandStartUp, AFailedStartPrintsItsTwoLinesAndExitsOne) {
+    WaylandSession wayland;
+    ASSERT_TRUE(wayland.started()) << "sway did not start";
+    ChildProcess::Environment env = wayland.programEnvironment();
+    env.push_back({"SDL_RENDER_DRIVER", "software"});
+    env.push_back({"SDL_FRAMEBUFFER_ACCELERATION", "0"});
+    ChildProcess program(LUMIVANE_EXECUTABLE, env);
+    const ProcessResult result = program.wait(20000);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(linesStartWith(result.standardError, {"Failed to create SDL renderer: ", "Failed to initialize application"}))
+        << result.standardError;
 }
 
 }  // namespace

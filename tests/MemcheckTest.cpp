@@ -66,7 +66,7 @@ TEST(Memcheck, AWholeSessionLosesNothingAndTouchesNoInvalidMemory) {
     ASSERT_TRUE(window.found()) << "no window titled Lumivane appeared under valgrind";
 
     // The X server's screen is 1280 by 1024; from the top-left corner every size below fits on it.
-    window.moveWindow(0, 0);
+    x.moveWindow(window.id(), 0, 0);
 
     // Fifty resizes, each waited for until the window shows the button at its new place, so that every one
     // of them really rebuilds the buffers rather than being merged with the next.

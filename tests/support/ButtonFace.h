@@ -7,7 +7,7 @@
 
 #include "app/App.h"
 #include "support/Canvas.h"
-#include "support/XSession.h"
+#include "support/WindowSystem.h"
 
 // A screenshot pixel (0xRRGGBB, or -1 outside the image) within `tolerance` levels of an opaque colour word.
 inline bool nearWord(long got, uint32_t want, int tolerance = 2) {

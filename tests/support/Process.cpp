@@ -29,8 +29,16 @@ ChildProcess::ChildProcess(const std::string& program, const Environment& extraE
             entries.push_back(entry);
         }
     }
-    for (const auto& [name, value] : extraEnvironment) {
-        entries.push_back(name + "=" + value);
+    // A name given twice takes its last value.
+    for (size_t i = 0; i < extraEnvironment.size(); ++i) {
+        const auto& [name, value] = extraEnvironment[i];
+        bool givenLater = false;
+        for (size_t j = i + 1; j < extraEnvironment.size(); ++j) {
+            givenLater = givenLater || extraEnvironment[j].first == name;
+        }
+        if (!givenLater && value != unset) {
+            entries.push_back(name + "=" + value);
+        }
     }
     std::vector<char*> envp;
     for (std::string& entry : entries) {

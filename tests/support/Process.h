@@ -34,6 +34,8 @@ struct ProcessResult {
 class ChildProcess {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
+    // As a value in an Environment: the variable is removed rather than set. No real value holds a NUL.
+    static inline const std::string unset{"\0unset", 6};
 
     ChildProcess(const std::string& program, const Environment& extraEnvironment,
                  const std::vector<std::string>& arguments = {});

@@ -1,4 +1,4 @@
-// The end-to-end harness's X server, program window, input and screenshots.
+// The end-to-end harness's X server, window manager, input and screenshots.
 #include "support/XSession.h"
 
 #include <fcntl.h>
@@ -8,43 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
 
-namespace {
-
-// Runs a shell command and returns what it printed, trimmed.
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 256> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            out.append(buffer.data(), n);
-        }
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
-        out.pop_back();
-    }
-    return out;
-}
-
-}  // namespace
-
-long Screenshot::rgb(int x, int y) const {
-    if (!valid() || x < 0 || y < 0 || x >= width() || y >= height()) {
-        return -1;
-    }
-    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
-}
-
-XSession::XSession() {
+XSession::XSession(WindowManager windowManager) : windowManager_(windowManager) {
     // Xvfb picks a free display itself and writes its number to fd 3 once it accepts clients.
     int fds[2];
     if (pipe(fds) != 0) {
@@ -62,96 +34,128 @@ XSession::XSession() {
         pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    ::close(fds[1]);
     std::string number;
     pollfd fd{fds[0], POLLIN, 0};
     char c;
     while (pid_ > 0 && poll(&fd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
         number += c;
     }
-    close(fds[0]);
-    if (!number.empty()) {
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
+    ::close(fds[0]);
+    if (number.empty()) {
+        return;
+    }
+    display_ = ":" + number;
+    char runtime[] = "/tmp/lumivane-x11-XXXXXX";
+    if (mkdtemp(runtime) != nullptr) {
+        runtimeDir_ = runtime;
+    }
+    shotPath_ = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/e2e-x" + number + "-" + std::to_string(getpid()) + ".png";
+    std::system(("mkdir -p " + std::string(LUMIVANE_TEST_OUTPUT_DIR)).c_str());
+
+    if (windowManager_ == WindowManager::Openbox) {
+        wmPid_ = spawnQuietly({"openbox"}, {"DISPLAY=" + display_, "PATH=" + std::string(getenv("PATH")),
+                                            "HOME=" + std::string(LUMIVANE_TEST_OUTPUT_DIR)});
+        // Ready once it has put its (still empty) list of client windows on the root window.
+        for (int i = 0; wmPid_ > 0 && i < 200 && !run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        // The window manager's own list of client windows, every change of it, from before any client exists.
+        const ChildProcess::Environment env = {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ChildProcess::unset}};
+        // Line-buffered, since it is stopped with a signal and must not take its last lines with it.
+        clientListWatch_ = std::make_unique<ChildProcess>(
+            "/usr/bin/stdbuf", env, std::vector<std::string>{"-oL", "xprop", "-root", "-spy", "_NET_CLIENT_LIST"});
     }
 }
 
 XSession::~XSession() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    clientListWatch_.reset();
+    stopProcess(wmPid_);
+    stopProcess(pid_);
+    if (!runtimeDir_.empty()) {
+        rmdir(runtimeDir_.c_str());
     }
+}
+
+ChildProcess::Environment XSession::programEnvironment() const {
+    // As on an X desktop: DISPLAY and no Wayland display, so SDL picks X11 itself; a desktop session always
+    // has a runtime folder, where SDL looks for a Wayland compositor first.
+    return {{"DISPLAY", display_},
+            {"WAYLAND_DISPLAY", ChildProcess::unset},
+            {"SDL_VIDEO_DRIVER", ChildProcess::unset},
+            {"XDG_RUNTIME_DIR", runtimeDir_}};
 }
 
 bool XSession::run(const std::string& command) const {
     return std::system(("DISPLAY=" + display_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-ProgramWindow::ProgramWindow(const XSession& x, const ChildProcess::Environment& environment,
-                             const std::vector<std::string>& launcher)
-    : x_(x) {
-    ChildProcess::Environment env = {{"DISPLAY", x.display()}, {"SDL_VIDEO_DRIVER", "x11"}};
-    env.insert(env.end(), environment.begin(), environment.end());
-    if (launcher.empty()) {
-        process_ = std::make_unique<ChildProcess>(LUMIVANE_EXECUTABLE, env);
-    } else {
-        std::vector<std::string> arguments(launcher.begin() + 1, launcher.end());
-        arguments.emplace_back(LUMIVANE_EXECUTABLE);
-        process_ = std::make_unique<ChildProcess>(launcher.front(), env, arguments);
-    }
+std::string XSession::findWindow(int pid) const {
     // --sync waits until the window is mapped; the timeout keeps a broken start from hanging the suite.
-    windowId_ = capture("DISPLAY=" + x.display() + " timeout 20 xdotool search --sync --onlyvisible --pid " +
-                        std::to_string(process_->pid()) + " --name '^Lumivane$' 2>/dev/null | head -n 1");
-    shotPath_ = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/e2e-" + std::to_string(getpid()) + ".png";
-    std::system(("mkdir -p " + std::string(LUMIVANE_TEST_OUTPUT_DIR)).c_str());
+    const std::string ids = captureOutput("DISPLAY=" + display_ + " timeout 20 xdotool search --sync --onlyvisible --pid " +
+                                          std::to_string(pid) + " --name '^Lumivane$' 2>/dev/null");
+    return ids.substr(0, ids.find('\n'));
 }
 
-std::unique_ptr<Screenshot> ProgramWindow::screenshot() const {
-    x_.run("import -window " + windowId_ + " png24:" + shotPath_);
+std::unique_ptr<Screenshot> XSession::screenshot(const std::string& window) const {
+    run("import -window " + window + " png24:" + shotPath_);
     auto shot = std::make_unique<Screenshot>(cairo_image_surface_create_from_png(shotPath_.c_str()));
     std::remove(shotPath_.c_str());
     return shot;
 }
 
-bool ProgramWindow::size(int& width, int& height) const {
+bool XSession::size(const std::string& window, int& width, int& height) const {
     const std::string geometry =
-        capture("DISPLAY=" + x_.display() + " xdotool getwindowgeometry --shell " + windowId_ + " 2>/dev/null");
-    return std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d\nHEIGHT=%d", &width, &height) == 2;
+        captureOutput("DISPLAY=" + display_ + " xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+    const size_t at = geometry.find("WIDTH=");
+    return at != std::string::npos && std::sscanf(geometry.c_str() + at, "WIDTH=%d\nHEIGHT=%d", &width, &height) == 2;
 }
 
-void ProgramWindow::moveTo(int x, int y) const {
-    x_.run("xdotool mousemove --window " + windowId_ + " " + std::to_string(x) + " " + std::to_string(y));
+void XSession::moveTo(const std::string& window, int x, int y) const {
+    run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
 }
 
-void ProgramWindow::moveWindow(int x, int y) const {
-    x_.run("xdotool windowmove --sync " + windowId_ + " " + std::to_string(x) + " " + std::to_string(y));
+void XSession::moveWindow(const std::string& window, int x, int y) const {
+    run("xdotool windowmove --sync " + window + " " + std::to_string(x) + " " + std::to_string(y));
 }
 
-void ProgramWindow::buttonDown(int button) const {
-    x_.run("xdotool mousedown " + std::to_string(button));
+void XSession::button(int button, bool down) const {
+    run(std::string("xdotool ") + (down ? "mousedown " : "mouseup ") + std::to_string(button));
 }
 
-void ProgramWindow::buttonUp(int button) const {
-    x_.run("xdotool mouseup " + std::to_string(button));
+void XSession::key(const std::string& name) const { run("xdotool key " + name); }
+
+void XSession::resize(const std::string& window, int width, int height) const {
+    run("xdotool windowsize " + window + " " + std::to_string(width) + " " + std::to_string(height));
 }
 
-void ProgramWindow::key(const std::string& name) const {
-    x_.run("xdotool key " + name);
+bool XSession::close(const std::string& window) const {
+    // _NET_CLOSE_WINDOW to the window manager, which sends the window WM_DELETE_WINDOW.
+    return windowManager_ != WindowManager::None && run("wmctrl -i -c " + window);
 }
 
-void ProgramWindow::resize(int width, int height) const {
-    x_.run("xdotool windowsize " + windowId_ + " " + std::to_string(width) + " " + std::to_string(height));
+bool XSession::maximise(const std::string& window, bool on) const {
+    if (windowManager_ == WindowManager::None) {
+        return false;
+    }
+    return run("wmctrl -i -r " + window + " -b " + (on ? "add" : "remove") + ",maximized_vert,maximized_horz");
 }
 
-bool ProgramWindow::waitUntil(const std::function<bool(const Screenshot&)>& check,
-                              std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        const auto shot = screenshot();
-        if (shot->valid() && check(*shot)) {
-            return true;
+std::vector<std::string> XSession::clientsEverListed() const {
+    // xprop prints the whole list at each change; give it a moment to print the last one, then stop it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!clientListWatch_) {
+        return {};
+    }
+    clientListWatch_->sendSignal(SIGTERM);
+    const ProcessResult watched = clientListWatch_->wait(5000);
+    std::set<std::string> ids;
+    std::istringstream lines(watched.standardOutput);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 2)) {
+            ids.insert(line.substr(at, line.find_first_of(", ", at) - at));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    }
+    return {ids.begin(), ids.end()};
 }

@@ -1,84 +1,46 @@
-// The end-to-end harness: a private X server (Xvfb) on a free display, the real lumivane program in it,
-// driven with xdotool and read back with ImageMagick's `import -window`. No window manager runs, so keyboard
-// focus follows the pointer.
+// An X11 session for the end-to-end tests: a private X server (Xvfb) on a free display, optionally with a
+// real window manager (openbox), driven with xdotool and wmctrl and read back with ImageMagick's
+// `import -window`. Without a window manager keyboard focus follows the pointer.
 #pragma once
 
-#include <cairo.h>
+#include "support/WindowSystem.h"
 
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "support/Process.h"
-
-// A screenshot of one window, kept as a Cairo image surface.
-class Screenshot {
+class XSession : public WindowSystem {
 public:
-    explicit Screenshot(cairo_surface_t* surface) : surface_(surface) {}
-    ~Screenshot() { cairo_surface_destroy(surface_); }
-    Screenshot(const Screenshot&) = delete;
-    Screenshot& operator=(const Screenshot&) = delete;
+    enum class WindowManager { None, Openbox };
 
-    bool valid() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
-    int width() const { return cairo_image_surface_get_width(surface_); }
-    int height() const { return cairo_image_surface_get_height(surface_); }
-    // The pixel as 0xRRGGBB, or -1 outside the image.
-    long rgb(int x, int y) const;
-
-private:
-    cairo_surface_t* surface_;
-};
-
-class XSession {
-public:
-    XSession();
-    ~XSession();
+    explicit XSession(WindowManager windowManager = WindowManager::None);
+    ~XSession() override;
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    bool started() const { return !display_.empty(); }
+    bool started() const override { return !display_.empty() && (windowManager_ == WindowManager::None || wmPid_ > 0); }
+    std::string name() const override { return windowManager_ == WindowManager::None ? "x11" : "x11-openbox"; }
     const std::string& display() const { return display_; }
+    ChildProcess::Environment programEnvironment() const override;
+    std::string findWindow(int pid) const override;
+    std::unique_ptr<Screenshot> screenshot(const std::string& window) const override;
+    bool size(const std::string& window, int& width, int& height) const override;
+    void moveTo(const std::string& window, int x, int y) const override;
+    void button(int button, bool down) const override;
+    void key(const std::string& name) const override;
+    void resize(const std::string& window, int width, int height) const override;
+    bool close(const std::string& window) const override;
+    bool maximise(const std::string& window, bool on) const override;
 
+    // Moves a window's top-left corner on the screen, so that large sizes still fit the screen.
+    void moveWindow(const std::string& window, int x, int y) const;
     // Runs a command on this display; true when it exits 0.
     bool run(const std::string& command) const;
+    // Every client window the window manager has listed in _NET_CLIENT_LIST since the session started.
+    std::vector<std::string> clientsEverListed() const;
 
 private:
+    WindowManager windowManager_;
     int pid_ = -1;
+    int wmPid_ = -1;
+    std::unique_ptr<ChildProcess> clientListWatch_;
     std::string display_;
-};
-
-// The lumivane program running on an XSession, with its window found; `launcher` (a program and its
-// arguments, such as valgrind) runs it when given.
-class ProgramWindow {
-public:
-    ProgramWindow(const XSession& x, const ChildProcess::Environment& environment = {},
-                  const std::vector<std::string>& launcher = {});
-
-    bool found() const { return !windowId_.empty(); }
-    ChildProcess& process() { return *process_; }
-
-    std::unique_ptr<Screenshot> screenshot() const;
-    // Geometry as xdotool reports it.
-    bool size(int& width, int& height) const;
-
-    // Pointer and keyboard, in window coordinates.
-    void moveTo(int x, int y) const;
-    void buttonDown(int button) const;
-    void buttonUp(int button) const;
-    void key(const std::string& name) const;
-    void resize(int width, int height) const;
-    // Moves the window's top-left corner on the screen, so that large sizes still fit the screen.
-    void moveWindow(int x, int y) const;
-
-    // Polls screenshots until the check holds, up to the timeout; false if it never did.
-    bool waitUntil(const std::function<bool(const Screenshot&)>& check,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-
-private:
-    const XSession& x_;
-    std::unique_ptr<ChildProcess> process_;
-    std::string windowId_;
+    std::string runtimeDir_;
     std::string shotPath_;
 };

@@ -1,0 +1,61 @@
+// A Wayland session for the end-to-end tests: a headless sway compositor of its own (pixman renderer, one
+// 1280x1024 output, no XWayland), with wayvnc giving its seat a virtual pointer and keyboard. Input is sent
+// as a VNC client would send it, over wayvnc's Unix socket, so that it reaches the program as real device
+// events (sway's own `seat cursor` commands hold motion back while a button is down). Screenshots come
+// through grim, resizes and close requests through sway's own commands. sway will not run as root, so as
+// root it runs as the user nobody.
+#pragma once
+
+#include <memory>
+
+#include "support/WindowSystem.h"
+#include "support/XSession.h"
+
+class WaylandSession : public WindowSystem {
+public:
+    // How the program comes to use Wayland: by SDL's own choice with no X display in its environment, or
+    // named with SDL_VIDEO_DRIVER=wayland while an X display is there too.
+    enum class Choice { BySdl, NamedBesideX11 };
+
+    explicit WaylandSession(Choice choice = Choice::BySdl);
+    ~WaylandSession() override;
+    WaylandSession(const WaylandSession&) = delete;
+    WaylandSession& operator=(const WaylandSession&) = delete;
+
+    bool started() const override { return ready_ && (!x11_ || x11_->started()); }
+    std::string name() const override { return x11_ ? "wayland-named-beside-x11" : "wayland"; }
+    ChildProcess::Environment programEnvironment() const override;
+    std::string findWindow(int pid) const override;
+    std::unique_ptr<Screenshot> screenshot(const std::string& window) const override;
+    bool size(const std::string& window, int& width, int& height) const override;
+    void moveTo(const std::string& window, int x, int y) const override;
+    void button(int button, bool down) const override;
+    void key(const std::string& name) const override;
+    void resize(const std::string& window, int width, int height) const override;
+    bool close(const std::string& window) const override;
+    bool maximise(const std::string&, bool) const override { return false; }
+
+private:
+    // Runs a command against this compositor; true when it exits 0.
+    bool run(const std::string& command) const;
+    std::string capture(const std::string& command) const;
+    // The window's place and size on the output, from sway's tree.
+    bool geometry(const std::string& window, int& x, int& y, int& width, int& height) const;
+
+    // The VNC connection: handshake, then pointer and key events.
+    bool connectInput();
+    void sendPointer() const;
+    void sendKey(unsigned keysym, bool down) const;
+
+    std::unique_ptr<XSession> x11_;
+    int vncSocket_ = -1;
+    mutable int pointerX_ = 1279;
+    mutable int pointerY_ = 1023;
+    mutable unsigned buttons_ = 0;
+    std::string runtimeDir_;
+    std::string swaySocket_;
+    std::string shotPath_;
+    int swayPid_ = -1;
+    int vncPid_ = -1;
+    bool ready_ = false;
+};

@@ -1,0 +1,95 @@
+// Screenshots, the shell helper and the program window shared by every window system session.
+#include "support/WindowSystem.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <thread>
+
+std::string captureOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer;
+        size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+            out.append(buffer.data(), n);
+        }
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+int spawnQuietly(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    std::vector<std::string> args = argv, env = environment;
+    std::vector<char*> argp, envp;
+    for (std::string& a : args) {
+        argp.push_back(a.data());
+    }
+    argp.push_back(nullptr);
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    int pid = -1;
+    if (posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void stopProcess(int& pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+long Screenshot::rgb(int x, int y) const {
+    if (!valid() || x < 0 || y < 0 || x >= width() || y >= height()) {
+        return -1;
+    }
+    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
+}
+
+ProgramWindow::ProgramWindow(const WindowSystem& session, const ChildProcess::Environment& environment,
+                             const std::vector<std::string>& launcher)
+    : session_(session) {
+    ChildProcess::Environment env = session.programEnvironment();
+    env.insert(env.end(), environment.begin(), environment.end());
+    if (launcher.empty()) {
+        process_ = std::make_unique<ChildProcess>(LUMIVANE_EXECUTABLE, env);
+    } else {
+        std::vector<std::string> arguments(launcher.begin() + 1, launcher.end());
+        arguments.emplace_back(LUMIVANE_EXECUTABLE);
+        process_ = std::make_unique<ChildProcess>(launcher.front(), env, arguments);
+    }
+    windowId_ = session.findWindow(process_->pid());
+}
+
+bool ProgramWindow::waitUntil(const std::function<bool(const Screenshot&)>& check,
+                              std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        const auto shot = screenshot();
+        if (shot->valid() && check(*shot)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
