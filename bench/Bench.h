@@ -1,5 +1,5 @@
 // Pieces shared by the benchmarks: the frame sizes, the memory floor timed inside each benchmark's own loop,
-// and an SDL window with a renderer under SDL's offscreen video driver.
+// and an SDL window with a renderer under SDL's offscreen video driver or on a headless Wayland compositor.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -85,15 +85,34 @@ void timedLoop(benchmark::State& state, MemoryFloor& floor, const void* source, 
     floor.report(state);
 }
 
-// Which SDL renderer a presenting benchmark runs on.
+// Which SDL renderer, and under which video driver, a presenting benchmark runs.
 enum class RenderPath {
-    Default,   // SDL's own choice: GL through EGL under the offscreen driver
-    Software,  // the software renderer writing straight into the window's framebuffer
+    Default,          // SDL's own choice: GL through EGL under the offscreen driver
+    Software,         // the software renderer writing straight into the window's framebuffer
+    WaylandDefault,   // SDL's own choice under Wayland (GL through EGL), on the benchmark's headless compositor
+    WaylandSoftware,  // the software renderer under Wayland, whose window framebuffer SDL backs with GL
 };
 
 inline const char* renderPathName(RenderPath path) {
-    return path == RenderPath::Default ? "default" : "software";
+    switch (path) {
+    case RenderPath::Default:
+        return "default";
+    case RenderPath::Software:
+        return "software";
+    case RenderPath::WaylandDefault:
+        return "wayland default";
+    case RenderPath::WaylandSoftware:
+        return "wayland software";
+    }
+    return "";
 }
+
+inline bool isWayland(RenderPath path) {
+    return path == RenderPath::WaylandDefault || path == RenderPath::WaylandSoftware;
+}
+
+// Whether main() started the headless compositor the Wayland figures run on.
+bool waylandAvailable();
 
 // SDL started with one window and its renderer, all of one frame size.
 class SdlWindow {

@@ -1,6 +1,6 @@
 // The presenter over real SDL renderers under the offscreen video driver: the upload and present alone, a
 // whole drawn and presented frame next to two designs a user might pick instead, and a rebuild at a new
-// size.
+// size; and a whole drawn and presented frame on a headless Wayland compositor.
 #include <cairo.h>
 #include <sys/resource.h>
 
@@ -147,6 +147,23 @@ void designs(benchmark::State& state, FrameSize size, RenderPath path) {
     SDL_DestroyTexture(textureB);
 }
 
+// A whole frame drawn and presented through the presenter, alone: the Wayland figures.
+void drawAndPresent(benchmark::State& state, FrameSize size, RenderPath path) {
+    SdlWindow window(size.width, size.height, path);
+    Renderer renderer(window.renderer(), size.width, size.height);
+    if (!started(state, window, renderer)) {
+        return;
+    }
+    CircleButton button;
+    placeButton(button, size.width, size.height);
+    MemoryFloor floor(frameBytes(size));
+    int frame = 0;
+    timedLoop(state, floor, nullptr, [&] {
+        drawFrame(renderer.beginFrame(), size.width, size.height, animationTimeAt(frame++), button);
+        renderer.endFrame();
+    });
+}
+
 // A rebuild of every buffer, alternating between the frame's size and one two pixels smaller each way.
 void resizeRebuild(benchmark::State& state, FrameSize size, RenderPath path) {
     SdlWindow window(size.width, size.height, path);
@@ -185,6 +202,16 @@ void registerPresenting() {
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
             }
+        }
+        if (!waylandAvailable()) {
+            continue;
+        }
+        for (const RenderPath path : {RenderPath::WaylandSoftware, RenderPath::WaylandDefault}) {
+            const std::string name = std::string("draw+present, ") + renderPathName(path) + "/" + size.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [size, path](benchmark::State& state) { drawAndPresent(state, size, path); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
 }

@@ -171,6 +171,19 @@ int SummaryReporter::printSummary() const {
         std::printf("  %-36s %.2f\n", figure, sxy / sxx);
     }
 
+    std::printf("\nWayland against the offscreen driver (draw+present on the same renderer, Wayland / offscreen):\n");
+    for (const char* path : {"software", "default"}) {
+        std::printf("  %-9s", path);
+        for (const FrameSize& size : frameSizes()) {
+            const Figure* offscreen = find(std::string("draw+present, ") + path, size.name);
+            const Figure* wayland = find(std::string("draw+present, wayland ") + path, size.name);
+            if (offscreen && wayland) {
+                std::printf("  %s %.2fx", size.name, wayland->ms / offscreen->ms);
+            }
+        }
+        std::printf("\n");
+    }
+
     std::printf("\nThe button's share of the whole frame (idle button / whole frame):");
     for (const FrameSize& size : frameSizes()) {
         const Figure* button = find("button idle", size.name);

@@ -1,5 +1,6 @@
 // The benchmark harness behind `make bench`: Google Benchmark runs every figure, then one summary table
-// is printed. SDL runs under its offscreen video driver unless the environment names another.
+// is printed. SDL runs under its offscreen video driver unless the environment names another; the Wayland
+// figures run on a headless compositor of the harness's own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,17 +8,36 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Bench.h"
 #include "Summary.h"
 #include "support/Process.h"
+#include "support/WaylandSession.h"
 
 namespace bench {
 void registerDrawing();
 void registerPresenting();
 void registerStartup();
+
+namespace {
+std::unique_ptr<WaylandSession> wayland;
+}
+
+bool waylandAvailable() { return wayland && wayland->started(); }
 }  // namespace bench
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEO_DRIVER", "offscreen", 0);
+    // The compositor's address reaches SDL's Wayland driver through the environment, as on a desktop.
+    bench::wayland = std::make_unique<WaylandSession>();
+    if (bench::waylandAvailable()) {
+        for (const auto& [name, value] : bench::wayland->programEnvironment()) {
+            if (name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR") {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
+    } else {
+        std::printf("No headless Wayland compositor (sway) could start: the Wayland figures are left out.\n");
+    }
     bench::registerDrawing();
     bench::registerPresenting();
     bench::registerStartup();
