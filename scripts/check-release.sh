@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Tries the README's two commands as a new user of another Debian release would: a fresh root file system
 # of that release, the current commit cloned into it, `make test`, then `make run` from a second fresh clone
-# under an Xvfb inside the root until the window shows, ended with Escape. Usage: check-release.sh RELEASE
-# (e.g. trixie). Prints one line per stage with its time; on a failure, the stage's last lines.
+# under an Xvfb inside the root until the window shows, ended with Escape. With --bench, `make bench` runs
+# there too and its summary is printed. Usage: check-release.sh RELEASE [--bench] (e.g. trixie). Prints one
+# line per stage with its time; on a failure, the stage's last lines.
 set -euo pipefail
-release=${1:?usage: check-release.sh RELEASE}
+release=${1:?usage: check-release.sh RELEASE [--bench]}
+bench=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 root_label="check-release [$release]"
@@ -65,6 +67,13 @@ done
 root_run "cat /tmp/run.log" >>"$root_log" 2>&1 || true
 [ "$status" = 0 ] || root_fail "make run ended with status '${status:-none within 10 s}'"
 root_stage_done
+
+if [ "$bench" = --bench ]; then
+  root_stage "make bench"
+  root_run "cd /root/lumivane && make bench" >>"$root_log" 2>&1 || root_fail
+  sed -n '/^Summary:/,$p' "$root_log"
+  root_stage_done
+fi
 
 root_stage "tear-down"
 root_teardown

@@ -16,6 +16,8 @@ packages=(
   # the end-to-end tests' window manager (openbox, driven by wmctrl) and headless Wayland compositor (sway,
   # with wayvnc for virtual input devices, grim for screenshots, jq to read its window tree)
   openbox wmctrl sway wayvnc grim jq
+  # the validators of the desktop entry and AppStream metainfo, and man for the manual page
+  desktop-file-utils appstream man-db
   # SDL's GL renderer and its offscreen (EGL) video driver on Mesa
   libegl-mesa0 libgl1-mesa-dri
 )
@@ -78,7 +80,7 @@ sdl_pkg_config() {
 check_only() {
   local missing=() tool module
   for tool in cmake make c++ pkg-config Xvfb xdotool xprop import valgrind fc-match openbox wmctrl sway wayvnc \
-    grim jq stdbuf; do
+    grim jq stdbuf desktop-file-validate appstreamcli man; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if command -v pkg-config >/dev/null 2>&1; then
@@ -95,7 +97,7 @@ check_only() {
   if [ ${#missing[@]} -gt 0 ]; then
     local list
     list=$(printf '%s, ' "${missing[@]}")
-    say "missing: ${list%, }; install them (SDL3 >= 3.2 with its CMake package, Cairo, GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick, valgrind, openbox, wmctrl, sway, wayvnc, grim, jq, DejaVu fonts), or build without this script: cmake --preset release && cmake --build --preset release && ctest --preset release"
+    say "missing: ${list%, }; install them (SDL3 >= 3.2 with its CMake package, Cairo, GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick, valgrind, openbox, wmctrl, sway, wayvnc, grim, jq, desktop-file-utils, AppStream, man, DejaVu fonts), or build without this script: cmake --preset release && cmake --build --preset release && ctest --preset release"
     exit 1
   fi
   exit 0

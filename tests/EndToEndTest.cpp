@@ -101,6 +101,7 @@ TEST_P(EndToEnd, WindowAppearsAt800By600AndShowsTheScene) {
     ASSERT_TRUE(window_->size(width, height));
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
+    EXPECT_EQ(window_->applicationId(), LUMIVANE_APP_ID) << "the id of the installed desktop entry";
     EXPECT_TRUE(showsSceneAt(800, 600));
     EXPECT_TRUE(shows(ButtonFace(800, 600, false, false)));
 }

@@ -40,6 +40,10 @@ App::App(const std::string& title, int width, int height) : title_(title), width
 App::~App() { quit(); }
 
 bool App::init() {
+    // The application id names the window to the desktop (X11 WM_CLASS, the Wayland app_id), which matches
+    // it to the installed desktop entry and icon. Metadata only: a failure here changes nothing else.
+    SDL_SetAppMetadata(title_.c_str(), LUMIVANE_VERSION, LUMIVANE_APP_ID);
+
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         std::cerr << "Failed to initialize SDL: " << SDL_GetError() << std::endl;
         return false;

@@ -282,3 +282,7 @@ void WaylandSession::resize(const std::string& window, int width, int height) co
 }
 
 bool WaylandSession::close(const std::string& window) const { return run("swaymsg '[con_id=" + window + "] kill'"); }
+
+std::string WaylandSession::applicationId(const std::string& window) const {
+    return capture("swaymsg -t get_tree | jq -r '.. | objects | select(.id? == " + window + ") | .app_id'");
+}

@@ -28,6 +28,7 @@ public:
     std::string findWindow(int pid) const override;
     std::unique_ptr<Screenshot> screenshot(const std::string& window) const override;
     bool size(const std::string& window, int& width, int& height) const override;
+    std::string applicationId(const std::string& window) const override;
     void moveTo(const std::string& window, int x, int y) const override;
     void button(int button, bool down) const override;
     void key(const std::string& name) const override;

@@ -46,6 +46,8 @@ public:
     virtual std::unique_ptr<Screenshot> screenshot(const std::string& window) const = 0;
     // The window's size as the window system sees it.
     virtual bool size(const std::string& window, int& width, int& height) const = 0;
+    // The id desktops match to a desktop entry: the X11 WM_CLASS class, the Wayland app_id.
+    virtual std::string applicationId(const std::string& window) const = 0;
 
     // Pointer and keyboard, in window coordinates.
     virtual void moveTo(const std::string& window, int x, int y) const = 0;
@@ -81,6 +83,7 @@ public:
 
     std::unique_ptr<Screenshot> screenshot() const { return session_.screenshot(windowId_); }
     bool size(int& width, int& height) const { return session_.size(windowId_, width, height); }
+    std::string applicationId() const { return session_.applicationId(windowId_); }
     void moveTo(int x, int y) const { session_.moveTo(windowId_, x, y); }
     void buttonDown(int button) const { session_.button(button, true); }
     void buttonUp(int button) const { session_.button(button, false); }

@@ -159,3 +159,11 @@ std::vector<std::string> XSession::clientsEverListed() const {
     }
     return {ids.begin(), ids.end()};
 }
+
+std::string XSession::applicationId(const std::string& window) const {
+    // WM_CLASS(STRING) = "instance", "class"
+    const std::string wmClass = captureOutput("DISPLAY=" + display_ + " xprop -id " + window + " WM_CLASS 2>/dev/null");
+    const size_t end = wmClass.rfind('"');
+    const size_t start = end == std::string::npos || end == 0 ? std::string::npos : wmClass.rfind('"', end - 1);
+    return start == std::string::npos ? "" : wmClass.substr(start + 1, end - start - 1);
+}
