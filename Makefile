@@ -6,7 +6,7 @@
 PRESET ?= release
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan bench clean
+.PHONY: all deps build run test test-release test-asan bench package clean
 
 all: build
 
@@ -54,6 +54,11 @@ bench: deps
 	@SDL_VIDEO_DRIVER=offscreen build/release/bench/lumivane-bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 \
 	  --benchmark_enable_random_interleaving=true $(BENCH_ARGS)
+
+# The Debian package in build/package (see scripts/package.sh), checked by lintian.
+package: deps
+	@scripts/install-deps.sh --package
+	@scripts/package.sh
 
 clean:
 	rm -rf build

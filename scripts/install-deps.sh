@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes sure the machine has everything Lumivane needs to build, test and benchmark. On Debian it installs
+# Makes sure the machine has everything Lumivane needs to build, test and benchmark, and with --package,
+# to build its Debian package (debhelper, lintian and debian/control's build dependencies). On Debian it installs
 # what is missing with apt: SDL3 from the release where the release packages it (Debian 13 and later), or, on
 # Debian 12, SDL3 built once from Debian's own source package of the next release. Elsewhere it only checks
 # and, when something is missing, names it. Every step is skipped when its result is already there.
@@ -129,11 +130,21 @@ sdl_current() {
   return 0
 }
 
+packaging=no
+if [ "${1:-}" = --package ]; then
+  packaging=yes
+  packages+=(debhelper lintian dpkg-dev)
+fi
+
 mapfile -t missing < <(not_installed "${packages[@]}")
 need_sdl=no
 sdl_current || need_sdl=yes
+need_build_deps=no
+if [ "$packaging" = yes ] && ! (cd "$here/.." && dpkg-checkbuilddeps >/dev/null 2>&1); then
+  need_build_deps=yes
+fi
 
-if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ]; then
+if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ] && [ "$need_build_deps" = no ]; then
   exit 0
 fi
 need_root "installing ${missing[*]:-SDL3}"
@@ -156,6 +167,10 @@ fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   step "installing Debian packages: ${missing[*]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$need_build_deps" = yes ]; then
+  step "installing the package's build dependencies (debian/control)" apt-get build-dep -y "$here/.."
 fi
 
 if [ "$need_sdl" = no ]; then

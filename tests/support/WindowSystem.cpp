@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 std::string captureOutput(const std::string& command) {
@@ -71,13 +73,19 @@ ProgramWindow::ProgramWindow(const WindowSystem& session, const ChildProcess::En
     : session_(session) {
     ChildProcess::Environment env = session.programEnvironment();
     env.insert(env.end(), environment.begin(), environment.end());
-    if (launcher.empty()) {
-        process_ = std::make_unique<ChildProcess>(LUMIVANE_EXECUTABLE, env);
+    // The build's own program, unless LUMIVANE_PROGRAM_COMMAND names another way to start one (words
+    // separated by spaces), such as an installed package's program inside a root file system.
+    std::vector<std::string> command = launcher;
+    if (const char* other = getenv("LUMIVANE_PROGRAM_COMMAND"); other != nullptr && *other != '\0') {
+        std::istringstream words(other);
+        for (std::string word; words >> word;) {
+            command.push_back(word);
+        }
     } else {
-        std::vector<std::string> arguments(launcher.begin() + 1, launcher.end());
-        arguments.emplace_back(LUMIVANE_EXECUTABLE);
-        process_ = std::make_unique<ChildProcess>(launcher.front(), env, arguments);
+        command.emplace_back(LUMIVANE_EXECUTABLE);
     }
+    process_ = std::make_unique<ChildProcess>(command.front(), env,
+                                              std::vector<std::string>(command.begin() + 1, command.end()));
     windowId_ = session.findWindow(process_->pid());
 }
 

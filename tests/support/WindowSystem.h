@@ -71,7 +71,8 @@ int spawnQuietly(const std::vector<std::string>& argv, const std::vector<std::st
 void stopProcess(int& pid);
 
 // The lumivane program running in a window system session, with its window found; `launcher` (a program
-// and its arguments, such as valgrind) runs it when given.
+// and its arguments, such as valgrind) runs it when given. The program is the build's own unless the
+// environment variable LUMIVANE_PROGRAM_COMMAND gives the command that starts another.
 class ProgramWindow {
 public:
     ProgramWindow(const WindowSystem& session, const ChildProcess::Environment& environment = {},

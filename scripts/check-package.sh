@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the Debian package on a clean machine and uses it there: a fresh minimal Debian 12 root file
+# system, `apt-get install ./lumivane_*.deb`, then the end-to-end tests run against the installed
+# /usr/bin/lumivane inside the root (under Xvfb, with and without a window manager, and under headless
+# sway: the window, its pixels, the button, resizes, Escape and the close request), then
+# `apt-get remove --purge`, after which none of the package's files may be left. Builds the package first
+# (scripts/package.sh) when build/package holds none. Usage: check-package.sh [RELEASE] (default bookworm).
+set -euo pipefail
+release=${1:-bookworm}
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+root_label="check-package [$release]"
+# shellcheck source=scripts/release-root.sh
+source "$here/release-root.sh"
+started=$(date +%s)
+
+shopt -s nullglob
+debs=("$repo"/build/package/lumivane_*.deb)
+if [ ${#debs[@]} -eq 0 ]; then
+  root_stage "make package"
+  (cd "$repo" && make package) >>"$root_log" 2>&1 || root_fail
+  root_stage_done
+  debs=("$repo"/build/package/lumivane_*.deb)
+fi
+deb=${debs[0]}
+
+root_stage "the end-to-end tests, built on this machine"
+(cd "$repo" && { [ -f build/release/CMakeCache.txt ] || cmake --preset release; } &&
+  cmake --build --preset release --target end_to_end_test) >>"$root_log" 2>&1 || root_fail
+root_stage_done
+
+root_stage "fresh $release root (mmdebstrap, variant minbase)"
+root_create "$release" minbase
+# The test's X servers, compositors and runtime folders live in this machine's /tmp; the program inside
+# the root reaches them through the same paths.
+root_host mount --bind /tmp "$root_dir/tmp"
+root_stage_done
+
+root_stage "apt-get install ./${deb##*/}"
+root_host cp "$deb" "$root_dir/root/"
+root_run "apt-get update && apt-get install -y /root/${deb##*/}" >>"$root_log" 2>&1 || root_fail
+missing=$(root_run "ldd /usr/bin/lumivane" | grep 'not found' || true)
+[ -z "$missing" ] || root_fail "libraries the program links are not installed: $missing"
+root_run "dpkg-query -L lumivane" >"$root_dir/root/lumivane.files"
+root_stage_done
+
+root_stage "end-to-end tests against the installed program"
+LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $root_dir /usr/bin/lumivane" \
+  "$repo/build/release/tests/end_to_end_test" --gtest_filter='Desktops/*:Renderers/*' >>"$root_log" 2>&1 ||
+  root_fail
+root_say "$(grep -E '^\[  PASSED  \]' "$root_log")"
+root_stage_done
+
+root_stage "apt-get remove --purge lumivane"
+root_run "apt-get remove --purge -y lumivane" >>"$root_log" 2>&1 || root_fail
+left=()
+while IFS= read -r f; do
+  [ -n "$f" ] && [ -e "$root_dir$f" ] && [ ! -d "$root_dir$f" ] && left+=("$f")
+done <"$root_dir/root/lumivane.files"
+[ ${#left[@]} -eq 0 ] || root_fail "files left after the purge: ${left[*]}"
+status=$(root_run "dpkg-query -W -f='\${db:Status-Status}' lumivane 2>/dev/null" || true)
+[ "$status" = "not-installed" ] || [ -z "$status" ] || root_fail "dpkg still lists lumivane as '$status'"
+root_stage_done
+
+root_stage "tear-down"
+root_teardown
+root_stage_done
+root_say "passed in $(($(date +%s) - started)) s"
