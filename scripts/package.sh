@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
 say() { printf 'package: %s\n' "$*"; }
+started=$(date +%s)
 
 version=$(sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 [ -n "$version" ] || { say "no version in CMakeLists.txt"; exit 1; }
@@ -68,11 +69,13 @@ else
 fi
 
 say "dpkg-buildpackage (source and binary; the log is build/package/build.log)"
+build_start=$(date +%s)
 if ! (cd "$src" && dpkg-buildpackage -us -uc) >"$out/build.log" 2>&1; then
   say "dpkg-buildpackage failed; its last lines:"
   tail -n 40 "$out/build.log"
   exit 1
 fi
+say "dpkg-buildpackage took $(($(date +%s) - build_start)) s"
 
 shopt -s nullglob
 debs=("$out"/lumivane_*.deb)
@@ -84,4 +87,4 @@ say "lintian over ${changes[0]##*/}:"
 lintian_status=0
 lintian --info --display-info "${changes[0]}" || lintian_status=$?
 [ "$lintian_status" -eq 0 ] || { say "lintian reported errors"; exit 1; }
-say "lintian: no errors"
+say "lintian: no errors; make package took $(($(date +%s) - started)) s in all"
