@@ -238,6 +238,9 @@ TEST_F(AppTest, ALostDeviceThatCannotBeReplacedEndsTheRunAsAFailedStartWould) {
             CerrCapture errors;
             Faults::failNext(c.call);
             pushRenderDeviceEvent(SDL_EVENT_RENDER_DEVICE_LOST);
+            // Events queued behind the loss still arrive while the loop ends, with no presenter left.
+            pushResize(900, 500);
+            pushRenderDeviceEvent(SDL_EVENT_RENDER_DEVICE_RESET);
             EXPECT_FALSE(app->run());
             EXPECT_EQ(errors.text(), c.lines);
             EXPECT_EQ(Faults::presentCalls(), 0) << "nothing is drawn blind";

@@ -139,12 +139,17 @@ void App::handleEvents() {
         case SDL_EVENT_WINDOW_RESIZED:
             width_ = event.window.data1;
             height_ = event.window.data2;
-            renderer_->resize(width_, height_);
+            // No presenter is left only after a lost device could not be replaced; the loop is ending then.
+            if (renderer_ != nullptr) {
+                renderer_->resize(width_, height_);
+            }
             placeButton(button_, width_, height_);
             break;
         case SDL_EVENT_RENDER_DEVICE_RESET:
             // SDL has recovered the device and freed every texture's contents: build the buffers again.
-            renderer_->rebuild();
+            if (renderer_ != nullptr) {
+                renderer_->rebuild();
+            }
             break;
         case SDL_EVENT_RENDER_DEVICE_LOST:
             // The device is gone for good: start a new SDL renderer and presenter, or stop rather than run blind.
