@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tries the README's two commands as a new user of another Debian release would: a fresh root file system
 # of that release, the current commit cloned into it, `make test`, then `make run` from a second fresh clone
-# under an Xvfb inside the root until the window shows, ended with Escape. With --bench, `make bench` runs
-# there too and its summary is printed. Usage: check-release.sh RELEASE [--bench] (e.g. trixie). Prints one
+# under an Xvfb inside the root until the window shows, ended with Escape. With --bench, `make bench` and
+# the instruction count of scripts/count-instructions.sh run there too and their results are printed. Usage: check-release.sh RELEASE [--bench] (e.g. trixie). Prints one
 # line per stage with its time; on a failure, the stage's last lines.
 set -euo pipefail
 release=${1:?usage: check-release.sh RELEASE [--bench]}
@@ -72,6 +72,10 @@ if [ "$bench" = --bench ]; then
   root_stage "make bench"
   root_run "cd /root/lumivane && make bench" >>"$root_log" 2>&1 || root_fail
   sed -n '/^Summary:/,$p' "$root_log"
+  root_stage_done
+  root_stage "instructions per frame (callgrind)"
+  root_run "cd /root/lumivane && scripts/count-instructions.sh" >>"$root_log" 2>&1 || root_fail
+  grep -E 'instructions per frame' "$root_log"
   root_stage_done
 fi
 

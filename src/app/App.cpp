@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "app/X11ErrorGuard.h"
 #include "drawing/Drawing.h"
 
 namespace {
@@ -48,6 +49,9 @@ bool App::init() {
         std::cerr << "Failed to initialize SDL: " << SDL_GetError() << std::endl;
         return false;
     }
+    // Closing the window under a window manager must not end the program with an X error (a race SDL's
+    // X11 driver has until its 3.4 series).
+    guardAgainstX11FrameRace();
 
     // Hidden until it can be drawn: the SDL renderer may rebuild the window for its driver (GL does), and a
     // window created visible would flash once and leave window managers holding a window that is gone.

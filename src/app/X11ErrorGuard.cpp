@@ -1,0 +1,59 @@
+// The Xlib error handler behind guardAgainstX11FrameRace(). Xlib is reached through the library SDL has
+// already loaded, so the program needs neither the X11 headers nor a link of its own to libX11.
+#include "app/X11ErrorGuard.h"
+
+#include <SDL3/SDL.h>
+#include <dlfcn.h>
+
+namespace {
+
+// XErrorEvent as <X11/Xlib.h> lays it out.
+struct XErrorEventFields {
+    int type;
+    void* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+using XErrorHandler = int (*)(void* display, XErrorEventFields* error);
+using XSetErrorHandlerCall = XErrorHandler (*)(XErrorHandler handler);
+
+constexpr unsigned char badWindow = 3;
+constexpr unsigned char translateCoordinatesRequest = 40;
+
+XErrorHandler replacedHandler = nullptr;
+bool installed = false;
+
+int passFrameRaceOnly(void* display, XErrorEventFields* error) {
+    // The frame SDL asked about is already gone: there is nothing to translate, and nothing is wrong.
+    if (error->errorCode == badWindow && error->requestCode == translateCoordinatesRequest) {
+        return 0;
+    }
+    return replacedHandler != nullptr ? replacedHandler(display, error) : 0;
+}
+
+}  // namespace
+
+bool guardAgainstX11FrameRace() {
+    if (installed) {
+        return true;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) {
+        return false;
+    }
+    // RTLD_NOLOAD: only the libX11 SDL is already using, whether SDL linked it or loaded it itself.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr) {
+        return false;
+    }
+    const auto setErrorHandler = reinterpret_cast<XSetErrorHandlerCall>(dlsym(xlib, "XSetErrorHandler"));
+    if (setErrorHandler != nullptr) {
+        replacedHandler = setErrorHandler(passFrameRaceOnly);
+        installed = true;
+    }
+    dlclose(xlib);
+    return installed;
+}

@@ -1,0 +1,9 @@
+// A guard against one race in SDL 3.2's X11 driver: when a window manager destroys the frame it had put
+// around the window (as it does while the window closes), SDL may still ask X to translate coordinates
+// relative to that frame, and Xlib's default error handler ends the program for it.
+#pragma once
+
+// Under SDL's X11 driver, installs an Xlib error handler that lets exactly that error (BadWindow from
+// XTranslateCoordinates) pass and hands every other error to the handler it replaces. Installed once per
+// process; does nothing under other video drivers. True when the guard is in place.
+bool guardAgainstX11FrameRace();
