@@ -18,16 +18,6 @@ constexpr unsigned long missingWindow = 0x1ffffffe;
 constexpr unsigned char badWindow = 3;
 constexpr unsigned char mapWindowRequest = 8;
 
-// XErrorEvent as <X11/Xlib.h> lays it out.
-struct XErrorEventFields {
-    int type;
-    void* display;
-    unsigned long resourceId;
-    unsigned long serial;
-    unsigned char errorCode;
-    unsigned char requestCode;
-    unsigned char minorCode;
-};
 using XErrorHandler = int (*)(void*, XErrorEventFields*);
 using SetErrorHandlerCall = XErrorHandler (*)(XErrorHandler);
 using TranslateCoordinatesCall = int (*)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);

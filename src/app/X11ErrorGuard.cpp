@@ -7,16 +7,6 @@
 
 namespace {
 
-// XErrorEvent as <X11/Xlib.h> lays it out.
-struct XErrorEventFields {
-    int type;
-    void* display;
-    unsigned long resourceId;
-    unsigned long serial;
-    unsigned char errorCode;
-    unsigned char requestCode;
-    unsigned char minorCode;
-};
 using XErrorHandler = int (*)(void* display, XErrorEventFields* error);
 using XSetErrorHandlerCall = XErrorHandler (*)(XErrorHandler handler);
 
