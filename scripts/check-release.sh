@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Tries the README's two commands as a new user of another Debian release would: a fresh root file system
 # of that release, the current commit cloned into it, `make test`, then `make run` from a second fresh clone
-# under an Xvfb inside the root until the window shows, ended with Escape. With --bench, `make bench` and
-# the instruction count of scripts/count-instructions.sh run there too and their results are printed. Usage: check-release.sh RELEASE [--bench] (e.g. trixie). Prints one
-# line per stage with its time; on a failure, the stage's last lines.
+# under an Xvfb inside the root until the window shows, ended with Escape. With --package, `make package`
+# runs there too (lintian must find no error) and the package's Depends line is printed; with --bench,
+# `make bench` and the instruction count of scripts/count-instructions.sh, with their results printed.
+# Usage: check-release.sh RELEASE [--package] [--bench] (e.g. trixie). Prints one line per stage with its
+# time; on a failure, the stage's last lines.
 set -euo pipefail
-release=${1:?usage: check-release.sh RELEASE [--bench]}
-bench=${2:-}
+release=${1:?usage: check-release.sh RELEASE [--package] [--bench]}
+shift
+bench=no
+package=no
+for option in "$@"; do
+  case $option in
+    --bench) bench=yes ;;
+    --package) package=yes ;;
+    *) echo "check-release: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 root_label="check-release [$release]"
@@ -68,7 +79,14 @@ root_run "cat /tmp/run.log" >>"$root_log" 2>&1 || true
 [ "$status" = 0 ] || root_fail "make run ended with status '${status:-none within 10 s}'"
 root_stage_done
 
-if [ "$bench" = --bench ]; then
+if [ "$package" = yes ]; then
+  root_stage "make package"
+  root_run "cd /root/lumivane && make package" >>"$root_log" 2>&1 || root_fail
+  grep -E '^package: (SDL3|built|Depends|lintian: no errors)' "$root_log" | while IFS= read -r line; do root_say "$line"; done
+  root_stage_done
+fi
+
+if [ "$bench" = yes ]; then
   root_stage "make bench"
   root_run "cd /root/lumivane && make bench" >>"$root_log" 2>&1 || root_fail
   sed -n '/^Summary:/,$p' "$root_log"

@@ -70,7 +70,8 @@ fi
 
 say "dpkg-buildpackage (source and binary; the log is build/package/build.log)"
 build_start=$(date +%s)
-if ! (cd "$src" && dpkg-buildpackage -us -uc) >"$out/build.log" 2>&1; then
+# --jobs-try=auto: as many parallel jobs as the machine has cores, passed to debian/rules in DEB_BUILD_OPTIONS.
+if ! (cd "$src" && dpkg-buildpackage -us -uc --jobs-try=auto) >"$out/build.log" 2>&1; then
   say "dpkg-buildpackage failed; its last lines:"
   tail -n 40 "$out/build.log"
   exit 1
