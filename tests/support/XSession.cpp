@@ -56,8 +56,11 @@ XSession::XSession(WindowManager windowManager) : windowManager_(windowManager) 
     if (windowManager_ == WindowManager::Openbox) {
         wmPid_ = spawnQuietly({"openbox"}, {"DISPLAY=" + display_, "PATH=" + std::string(getenv("PATH")),
                                             "HOME=" + std::string(LUMIVANE_TEST_OUTPUT_DIR)});
-        // Ready once it has put its (still empty) list of client windows on the root window.
-        for (int i = 0; wmPid_ > 0 && i < 200 && !run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'"); ++i) {
+        // Ready once it has put its (still empty) list of client windows on the root window; on a loaded
+        // machine that can take seconds.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (wmPid_ > 0 && !(wmReady_ = run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'")) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         // The window manager's own list of client windows, every change of it, from before any client exists.

@@ -14,7 +14,7 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    bool started() const override { return !display_.empty() && (windowManager_ == WindowManager::None || wmPid_ > 0); }
+    bool started() const override { return !display_.empty() && (windowManager_ == WindowManager::None || wmReady_); }
     std::string name() const override { return windowManager_ == WindowManager::None ? "x11" : "x11-openbox"; }
     const std::string& display() const { return display_; }
     ChildProcess::Environment programEnvironment() const override;
@@ -40,6 +40,7 @@ private:
     WindowManager windowManager_;
     int pid_ = -1;
     int wmPid_ = -1;
+    bool wmReady_ = false;
     std::unique_ptr<ChildProcess> clientListWatch_;
     std::string display_;
     std::string runtimeDir_;
