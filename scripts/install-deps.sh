@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes sure the machine has everything Lumivane needs to build, test and benchmark, and with --package,
 # to build its Debian package (debhelper, lintian, git and debian/control's build dependencies). On Debian
-# it installs what is missing with apt: SDL3 from the release where the release packages it (Debian 13 and later), or, on
-# Debian 12, SDL3 built once from Debian's own source package of the next release. Elsewhere it only checks
-# and, when something is missing, names it. Every step is skipped when its result is already there.
+# it installs what is missing with apt: SDL3 from the release where the release packages it (Debian 13 and
+# later), or, on Debian 12, SDL3 built once from Debian's own source package of the next release. Elsewhere
+# it only checks and, when something is missing, names it. Every step is skipped when its result is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
