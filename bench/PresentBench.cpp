@@ -31,6 +31,13 @@ bool started(benchmark::State& state, const SdlWindow& window, Renderer& rendere
     return false;
 }
 
+// The resting button where the program places it in a window of that size.
+CircleButton placedButton(const FrameSize& size) {
+    CircleButton button;
+    placeButton(button, size.width, size.height);
+    return button;
+}
+
 size_t frameBytes(const FrameSize& size) {
     return static_cast<size_t>(size.width) * size.height * 4;
 }
@@ -42,8 +49,7 @@ void endFrameOnly(benchmark::State& state, FrameSize size, RenderPath path) {
     if (!started(state, window, renderer)) {
         return;
     }
-    CircleButton button;
-    placeButton(button, size.width, size.height);
+    const CircleButton button = placedButton(size);
     drawFrame(renderer.beginFrame(), size.width, size.height, 0.0f, button);
     MemoryFloor floor(frameBytes(size));
     timedLoop(state, floor, nullptr, [&] { renderer.endFrame(); });
@@ -75,8 +81,7 @@ void designs(benchmark::State& state, FrameSize size, RenderPath path) {
         SDL_RenderTexture(sdl, texture, nullptr, nullptr);
         SDL_RenderPresent(sdl);
     };
-    CircleButton button;
-    placeButton(button, size.width, size.height);
+    const CircleButton button = placedButton(size);
     MemoryFloor floor(frameBytes(size));
     auto own = [&](float t) {
         drawFrame(renderer.beginFrame(), size.width, size.height, t, button);
@@ -154,8 +159,7 @@ void drawAndPresent(benchmark::State& state, FrameSize size, RenderPath path) {
     if (!started(state, window, renderer)) {
         return;
     }
-    CircleButton button;
-    placeButton(button, size.width, size.height);
+    const CircleButton button = placedButton(size);
     MemoryFloor floor(frameBytes(size));
     int frame = 0;
     timedLoop(state, floor, nullptr, [&] {
