@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -54,8 +55,9 @@ XSession::XSession(WindowManager windowManager) : windowManager_(windowManager) 
     std::system(("mkdir -p " + std::string(LUMIVANE_TEST_OUTPUT_DIR)).c_str());
 
     if (windowManager_ == WindowManager::Openbox) {
+        // A home of its own: sessions run side by side, and openbox keeps its session and cache files there.
         wmPid_ = spawnQuietly({"openbox"}, {"DISPLAY=" + display_, "PATH=" + std::string(getenv("PATH")),
-                                            "HOME=" + std::string(LUMIVANE_TEST_OUTPUT_DIR)});
+                                            "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_});
         // Ready once it has put its (still empty) list of client windows on the root window; on a loaded
         // machine that can take seconds.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -76,7 +78,8 @@ XSession::~XSession() {
     stopProcess(wmPid_);
     stopProcess(pid_);
     if (!runtimeDir_.empty()) {
-        rmdir(runtimeDir_.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir_, ignored);
     }
 }
 
