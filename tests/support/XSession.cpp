@@ -56,14 +56,17 @@ XSession::XSession(WindowManager windowManager) : windowManager_(windowManager) 
 
     if (windowManager_ == WindowManager::Openbox) {
         // A home of its own: sessions run side by side, and openbox keeps its session and cache files there.
-        wmPid_ = spawnQuietly({"openbox"}, {"DISPLAY=" + display_, "PATH=" + std::string(getenv("PATH")),
-                                            "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_});
-        // Ready once it has put its (still empty) list of client windows on the root window; on a loaded
-        // machine that can take seconds.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (wmPid_ > 0 && !(wmReady_ = run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'")) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // Ready once it has put its (still empty) list of client windows on the root window. Now and then,
+        // on a loaded machine, an openbox never gets that far: it is stopped and started again.
+        for (int attempt = 0; attempt < 3 && !wmReady_; ++attempt) {
+            stopProcess(wmPid_);
+            wmPid_ = spawnQuietly({"openbox"}, {"DISPLAY=" + display_, "PATH=" + std::string(getenv("PATH")),
+                                                "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_});
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (wmPid_ > 0 && !(wmReady_ = run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'")) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
         }
         // The window manager's own list of client windows, every change of it, from before any client exists.
         const ChildProcess::Environment env = {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ChildProcess::unset}};
