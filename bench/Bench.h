@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <vector>
+
+#include "drawing/Scene.h"
 
 namespace bench {
 
@@ -29,7 +30,7 @@ inline const std::vector<FrameSize>& frameSizes() {
 
 // Every frame of a run is at a different moment of the animation, 16 ms apart, as in the program.
 inline float animationTimeAt(int frame) {
-    return static_cast<float>(std::fmod(frame * 0.016, 20 * std::numbers::pi));
+    return static_cast<float>(std::fmod(frame * 0.016, animationLoopSeconds));
 }
 
 using Clock = std::chrono::steady_clock;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Bench.h"
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "drawing/Drawing.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "renderer/Renderer.h"
 
 namespace {

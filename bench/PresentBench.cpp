@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Bench.h"
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "renderer/Renderer.h"
 
 namespace {

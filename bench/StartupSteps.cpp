@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "drawing/Drawing.h"
 #include "renderer/Renderer.h"
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <numbers>
 #include <string>
 
 #include "app/App.h"
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
     // The first frames fill the caches that live as long as the process (fonts, glyphs, SDL's own). One
     // whole loop of the animation (20π seconds at 16 ms a frame) shows every state the scene has, so
     // what follows must neither create buffers nor hold on to more memory.
-    const long warmUp = static_cast<long>(20 * std::numbers::pi / 0.016) + 1;
+    const long warmUp = static_cast<long>(animationLoopSeconds / 0.016) + 1;
     for (long i = 0; i < warmUp; ++i) {
         AppTestPeer::handleEvents(app);
         AppTestPeer::update(app, 0.016f);

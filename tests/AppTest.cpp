@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -251,7 +250,7 @@ TEST_F(AppTest, ALostDeviceThatCannotBeReplacedEndsTheRunAsAFailedStartWould) {
 
 TEST_F(AppTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
     auto app = startedApp();
-    const double loop = 20 * std::numbers::pi;
+    const double loop = animationLoopSeconds;
     const double start = 30.0 * 24 * 3600;
     float& clock = Peer::animationTime(*app);
     clock = static_cast<float>(start);

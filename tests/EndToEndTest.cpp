@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "support/ButtonFace.h"
 #include "support/Canvas.h"
 #include "support/WaylandSession.h"

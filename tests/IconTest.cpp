@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "support/ButtonColours.h"
 #include "support/Canvas.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "support/Canvas.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "drawing/Drawing.h"
+#include "drawing/Scene.h"
 #include "support/Canvas.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST(Scene, RepeatsAfterTwentyPiSeconds) {
     Canvas first(800, 600);
     Canvas later(800, 600);
     drawScene(first, time);
-    drawScene(later, static_cast<float>(time + 20 * std::numbers::pi));
+    drawScene(later, static_cast<float>(time + animationLoopSeconds));
     int worst = 0;
     for (int y = 0; y < 600; ++y) {
         for (int x = 0; x < 800; ++x) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "support/Canvas.h"
 #include "support/Process.h"
 

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "drawing/Drawing.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 
 namespace {
 

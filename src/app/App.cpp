@@ -3,20 +3,11 @@
 
 #include <cmath>
 #include <iostream>
-#include <numbers>
 #include <random>
 
 #include "app/X11ErrorGuard.h"
-#include "drawing/Drawing.h"
 
 namespace {
-
-// Every motion in the scene repeats after 20π seconds (periods 2π, 20π/7 and π). The clock is kept inside
-// one such loop so that float rounding never makes frame steps uneven or stops the clock on a long run.
-constexpr double animationLoopSeconds = 20.0 * std::numbers::pi;
-
-// The button sits 150 pixels left of the right edge at half height.
-constexpr int buttonInsetFromRight = 150;
 
 bool isInsideCircle(double px, double py, double cx, double cy, double radius) {
     const double dx = px - cx;
@@ -193,6 +184,8 @@ void App::handleEvents() {
 }
 
 void App::update(float deltaTime) {
+    // The clock is kept inside the animation's loop so that float rounding never makes frame steps uneven or
+    // stops the clock on a long run.
     animationTime_ = static_cast<float>(
         std::fmod(static_cast<double>(animationTime_) + static_cast<double>(deltaTime), animationLoopSeconds));
 }
@@ -209,16 +202,4 @@ void App::render() {
     }
     drawFrame(cr, width_, height_, animationTime_, button_);
     renderer_->endFrame();
-}
-
-void placeButton(CircleButton& button, int width, int height) {
-    button.x = width - buttonInsetFromRight;
-    button.y = height / 2.0;
-}
-
-void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button) {
-    Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
-    Drawing::drawShapesDemo(cr, width, height, animationTime);
-    Drawing::drawCircleButton(cr, button.x, button.y, button.radius, button.r, button.g, button.b, button.hovered,
-                              button.pressed);
 }

@@ -7,26 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "drawing/Scene.h"
 #include "renderer/Renderer.h"
-
-// The round button's state: where it sits, its body colour, and what the pointer is doing to it.
-struct CircleButton {
-    double x = 0.0;
-    double y = 0.0;
-    double radius = 60.0;
-    double r = 0.4;
-    double g = 0.7;
-    double b = 1.0;
-    bool hovered = false;  // the pointer was over it at the last motion event
-    bool pressed = false;  // the left button went down on it and has not been released yet
-};
-
-// Puts the button 150 pixels left of the right edge at half height; its radius and colour stay.
-void placeButton(CircleButton& button, int width, int height);
-
-// One whole frame as the window shows it: background, scene, then the button on top. The program, the
-// snapshot tool and the reference-image tests all draw through this.
-void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button);
 
 class App {
 public:

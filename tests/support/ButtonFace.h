@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/App.h"
+#include "drawing/Scene.h"
 #include "support/Canvas.h"
 #include "support/WindowSystem.h"
 

@@ -1,0 +1,29 @@
+// The scene as a whole, with no window behind it: the round button's record and placement, the animation's
+// loop, and one whole frame (background, scene, button). The program, the snapshot and icon tools and the
+// reference-image tests all draw through this.
+#pragma once
+
+#include <cairo.h>
+
+#include <numbers>
+
+// Every motion in the scene repeats after 20π seconds (periods 2π, 20π/7 and π).
+inline constexpr double animationLoopSeconds = 20.0 * std::numbers::pi;
+
+// The round button's state: where it sits, its body colour, and what the pointer is doing to it.
+struct CircleButton {
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 60.0;
+    double r = 0.4;
+    double g = 0.7;
+    double b = 1.0;
+    bool hovered = false;  // the pointer was over it at the last motion event
+    bool pressed = false;  // the left button went down on it and has not been released yet
+};
+
+// Puts the button 150 pixels left of the right edge at half height; its radius and colour stay.
+void placeButton(CircleButton& button, int width, int height);
+
+// One whole frame as the window shows it: background, scene, then the button on top.
+void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button);
