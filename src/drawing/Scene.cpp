@@ -21,3 +21,11 @@ void drawFrame(cairo_t* cr, int width, int height, float animationTime, const Ci
     Drawing::drawCircleButton(cr, button.x, button.y, button.radius, button.r, button.g, button.b, button.hovered,
                               button.pressed);
 }
+
+void drawScaledFrame(cairo_t* cr, int width, int height, double scale, float animationTime,
+                     const CircleButton& button) {
+    cairo_save(cr);
+    cairo_scale(cr, scale, scale);
+    drawFrame(cr, width, height, animationTime, button);
+    cairo_restore(cr);
+}

@@ -25,5 +25,11 @@ struct CircleButton {
 // Puts the button 150 pixels left of the right edge at half height; its radius and colour stay.
 void placeButton(CircleButton& button, int width, int height);
 
-// One whole frame as the window shows it: background, scene, then the button on top.
+// One whole frame as the window shows it: background, scene, then the button on top, in scene units on
+// the context's current matrix.
 void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button);
+
+// The same frame, `width` x `height` scene units drawn at `scale` pixels per unit (a high-density display);
+// the context's matrix is restored afterwards, since the context lives across frames.
+void drawScaledFrame(cairo_t* cr, int width, int height, double scale, float animationTime,
+                     const CircleButton& button);
