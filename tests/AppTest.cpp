@@ -18,6 +18,10 @@ namespace {
 
 using Peer = AppTestPeer;
 
+bool sameColour(const CircleButton& a, const CircleButton& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
 class AppTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -134,7 +138,7 @@ TEST_F(AppTest, QuitOrEscapeEndsTheLoopAfterOneLastFrame) {
         {
             auto app = startedApp();
             c.pushStop();
-            EXPECT_TRUE(app->run());
+            EXPECT_EQ(app->run(), RunResult::Quit);
             EXPECT_FALSE(Peer::running(*app));
             EXPECT_EQ(Faults::presentCalls(), 1) << "the iteration that saw the quit still renders";
         }
@@ -174,6 +178,103 @@ TEST_F(AppTest, ResizeRebuildsTheBuffersAndMovesTheButton) {
         EXPECT_EQ(b.radius, before.radius);
         EXPECT_EQ(b.r, before.r);
         Peer::render(*app);
+    }
+}
+
+// --- High-density and scaled displays -------------------------------------------------------------------
+
+struct Display {
+    const char* name;
+    float pixelDensity;
+    float contentScale;
+};
+
+// Wayland or macOS at 200 % and 150 % (more pixels per window coordinate); X11 at Xft.dpi 192 and 144, or
+// Windows at 200 % and 150 % (larger windows, as many pixels as window coordinates).
+const Display scaledDisplays[] = {
+    {"density 2", 2.0f, 1.0f},
+    {"density 1.5", 1.5f, 1.0f},
+    {"content scale 2", 1.0f, 2.0f},
+    {"content scale 1.5", 1.0f, 1.5f},
+};
+
+int rounded(double value) { return static_cast<int>(std::lround(value)); }
+
+TEST_F(AppTest, OnAScaledDisplayBuffersHaveEveryPixelAndThePointerHitsTheButtonWhereItIsDrawn) {
+    for (const Display& d : scaledDisplays) {
+        SCOPED_TRACE(d.name);
+        Faults::reset();
+        Faults::simulateDisplay(d.pixelDensity, d.contentScale);
+        auto app = startedApp();
+        const double scale = d.pixelDensity * d.contentScale;
+
+        // 800x600 scene units: larger in window coordinates by the content scale, in pixels by both.
+        int windowW = 0;
+        int windowH = 0;
+        SDL_GetWindowSize(Peer::window(*app), &windowW, &windowH);
+        EXPECT_EQ(windowW, rounded(800 * d.contentScale));
+        EXPECT_EQ(windowH, rounded(600 * d.contentScale));
+        EXPECT_EQ(Peer::presenter(*app)->getWidth(), rounded(800 * scale));
+        EXPECT_EQ(Peer::presenter(*app)->getHeight(), rounded(600 * scale));
+        EXPECT_EQ(app->getWidth(), 800);
+        EXPECT_EQ(Peer::button(*app).x, 650);
+
+        // The window system resizes the window to 1000x700 scene units.
+        pushResize(rounded(1000 * d.contentScale), rounded(700 * d.contentScale), d.pixelDensity);
+        Peer::handleEvents(*app);
+        EXPECT_EQ(Peer::presenter(*app)->getWidth(), rounded(1000 * scale));
+        EXPECT_EQ(Peer::presenter(*app)->getHeight(), rounded(700 * scale));
+        EXPECT_EQ(app->getWidth(), 1000);
+        EXPECT_EQ(app->getHeight(), 700);
+        const CircleButton& button = Peer::button(*app);
+        EXPECT_EQ(button.x, 850);
+        EXPECT_EQ(button.y, 350);
+
+        // Pointer positions in window coordinates: the drawn centre (850, 350) and a point just outside the
+        // drawn rim, 61 units to its right.
+        const auto window = [&](double sceneUnits) { return static_cast<float>(sceneUnits * d.contentScale); };
+        pushMotion(window(911), window(350));
+        Peer::handleEvents(*app);
+        EXPECT_FALSE(button.hovered);
+        pushMotion(window(850), window(350));
+        Peer::handleEvents(*app);
+        EXPECT_TRUE(button.hovered);
+        const CircleButton before = button;
+        pushButton(true, SDL_BUTTON_LEFT, window(850), window(350));
+        pushButton(false, SDL_BUTTON_LEFT, window(850), window(350));
+        Peer::handleEvents(*app);
+        EXPECT_FALSE(sameColour(button, before)) << "a click at the drawn centre recolours the button";
+        Peer::render(*app);
+        EXPECT_EQ(Faults::presentCalls(), 1);
+    }
+}
+
+TEST_F(AppTest, AScaleChangeAloneRebuildsTheBuffersAtTheWindowsNewPixelSize) {
+    const struct {
+        const char* name;
+        Display from;
+        Display to;
+        int pixelWidth;  // after the change, of a window that stays the same in window coordinates
+        int sceneWidth;
+    } cases[] = {
+        {"to an output at scale 1", {"", 2.0f, 1.0f}, {"", 1.0f, 1.0f}, 800, 800},
+        {"back to scale 2", {"", 1.0f, 1.0f}, {"", 2.0f, 1.0f}, 1600, 800},
+        {"content scale 2 to 1", {"", 1.0f, 2.0f}, {"", 1.0f, 1.0f}, 1600, 1600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        Faults::simulateDisplay(c.from.pixelDensity, c.from.contentScale);
+        auto app = startedApp();
+        Faults::simulateDisplay(c.to.pixelDensity, c.to.contentScale);
+        push(windowEvent(SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED));
+        Peer::handleEvents(*app);
+        EXPECT_EQ(Peer::presenter(*app)->getWidth(), c.pixelWidth);
+        EXPECT_EQ(app->getWidth(), c.sceneWidth);
+        EXPECT_EQ(Peer::button(*app).x, c.sceneWidth - 150);
+        cairo_t* cr = Peer::presenter(*app)->beginFrame();
+        ASSERT_NE(cr, nullptr);
+        EXPECT_EQ(cairo_image_surface_get_width(cairo_get_target(cr)), c.pixelWidth);
     }
 }
 
@@ -240,7 +341,7 @@ TEST_F(AppTest, ALostDeviceThatCannotBeReplacedEndsTheRunAsAFailedStartWould) {
             // Events queued behind the loss still arrive while the loop ends, with no presenter left.
             pushResize(900, 500);
             pushRenderDeviceEvent(SDL_EVENT_RENDER_DEVICE_RESET);
-            EXPECT_FALSE(app->run());
+            EXPECT_EQ(app->run(), RunResult::RendererLost);
             EXPECT_EQ(errors.text(), c.lines);
             EXPECT_EQ(Faults::presentCalls(), 0) << "nothing is drawn blind";
         }
@@ -317,10 +418,6 @@ void pushStep(Step step) {
     }
 }
 
-bool sameColour(const CircleButton& a, const CircleButton& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
 TEST_F(AppTest, PressAndReleaseMakeAClickOnlyWhenBothAreOnTheButton) {
     using enum Step;
     const struct {
@@ -393,12 +490,21 @@ TEST_F(AppTest, HoverIsTestedAgainstTheButtonWhereItIsAtEachMotion) {
     Peer::handleEvents(*app);
     ASSERT_TRUE(button.hovered);
 
-    // The button moves away from the still pointer; the hover keeps its value until the next motion.
+    // The button moves away from the still pointer and stops glowing, and back under it and glows again.
     pushResize(1000, 600);
     Peer::handleEvents(*app);
     EXPECT_EQ(button.x, 850);
+    EXPECT_FALSE(button.hovered);
+    pushResize(800, 600);
+    Peer::handleEvents(*app);
     EXPECT_TRUE(button.hovered);
-    pushMotion(650, 300);
+
+    // The pointer leaves the window straight from the button: no motion follows, the glow goes all the same,
+    // and a resize that brings the button back under where the pointer last was does not light it.
+    push(windowEvent(SDL_EVENT_WINDOW_MOUSE_LEAVE));
+    Peer::handleEvents(*app);
+    EXPECT_FALSE(button.hovered);
+    pushResize(800, 600);
     Peer::handleEvents(*app);
     EXPECT_FALSE(button.hovered);
 

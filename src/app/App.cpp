@@ -5,6 +5,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/DisplayConnection.h"
 #include "app/X11ErrorGuard.h"
 
 namespace {
@@ -25,9 +26,15 @@ void randomizeColor(CircleButton& btn) {
     btn.b = channel(generator);
 }
 
+// What SDL reports as a scale, or 1 where it cannot say (0 is its failure value).
+float scaleOrOne(float scale) { return scale > 0.0f ? scale : 1.0f; }
+
+int toInt(double value) { return static_cast<int>(std::lround(value)); }
+
 }  // namespace
 
-App::App(const std::string& title, int width, int height) : title_(title), width_(width), height_(height) {}
+App::App(const std::string& title, int width, int height)
+    : title_(title), width_(width), height_(height), pixelWidth_(width), pixelHeight_(height) {}
 
 App::~App() { quit(); }
 
@@ -43,14 +50,25 @@ bool App::init() {
     // Closing the window under a window manager must not end the program with an X error (a race SDL's
     // X11 driver has until its 3.4 series).
     guardAgainstX11FrameRace();
+    // A lost X server ends the program with one line of its own rather than Xlib's.
+    reportLostX11Display();
+
+    // The scene's size at the desktop's scale: a display set to 200 % (X11's Xft.dpi 192, Windows' scaling)
+    // asks for windows twice as large in window coordinates. Wayland and macOS say 1 here and give the
+    // window more pixels instead, through its pixel density.
+    const float contentScale = scaleOrOne(SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay()));
 
     // Hidden until it can be drawn: the SDL renderer may rebuild the window for its driver (GL does), and a
     // window created visible would flash once and leave window managers holding a window that is gone.
-    window_ = SDL_CreateWindow(title_.c_str(), width_, height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    // High pixel density: the window's buffers get every pixel the display has, not a stretched fraction.
+    window_ = SDL_CreateWindow(title_.c_str(), toInt(width_ * contentScale), toInt(height_ * contentScale),
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_HIGH_PIXEL_DENSITY);
     if (window_ == nullptr) {
         std::cerr << "Failed to create window: " << SDL_GetError() << std::endl;
         return false;
     }
+    SDL_GetWindowSizeInPixels(window_, &pixelWidth_, &pixelHeight_);
+    updateLayout(pixelWidth_, pixelHeight_);
 
     if (!createRenderers()) {
         return false;
@@ -77,7 +95,7 @@ bool App::createRenderers() {
         return false;
     }
 
-    renderer_ = std::make_unique<Renderer>(sdlRenderer_, width_, height_);
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, pixelWidth_, pixelHeight_);
     if (!renderer_->init()) {
         std::cerr << "Failed to initialize Cairo renderer" << std::endl;
         return false;
@@ -94,7 +112,7 @@ void App::releaseRenderers() {
     }
 }
 
-bool App::run() {
+RunResult App::run() {
     // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
     while (running_) {
         handleEvents();
@@ -107,7 +125,7 @@ bool App::run() {
         render();
         SDL_Delay(16);
     }
-    return !rendererLost_;
+    return result_;
 }
 
 void App::quit() {
@@ -124,6 +142,10 @@ void App::handleEvents() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_EVENT_QUIT:
+            // SDL's Wayland driver ends a broken connection with a quit event as if the user had asked.
+            if (waylandDisplayLost()) {
+                result_ = RunResult::DisplayLost;
+            }
             running_ = false;
             break;
         case SDL_EVENT_KEY_DOWN:
@@ -131,14 +153,23 @@ void App::handleEvents() {
                 running_ = false;
             }
             break;
-        case SDL_EVENT_WINDOW_RESIZED:
-            width_ = event.window.data1;
-            height_ = event.window.data2;
-            // No presenter is left only after a lost device could not be replaced; the loop is ending then.
-            if (renderer_ != nullptr) {
-                renderer_->resize(width_, height_);
-            }
-            placeButton(button_, width_, height_);
+        case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+            // SDL sends this after every resize and alone when only the density changes (the window moved to
+            // an output of another scale); the buffers follow it, never the size in window coordinates.
+            updateLayout(event.window.data1, event.window.data2);
+            break;
+        case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED: {
+            // The event carries no sizes: ask the window.
+            int w = pixelWidth_;
+            int h = pixelHeight_;
+            SDL_GetWindowSizeInPixels(window_, &w, &h);
+            updateLayout(w, h);
+            break;
+        }
+        case SDL_EVENT_WINDOW_MOUSE_LEAVE:
+            // No motion event follows the pointer out of the window, so the glow would otherwise stay.
+            pointerInWindow_ = false;
+            button_.hovered = false;
             break;
         case SDL_EVENT_RENDER_DEVICE_RESET:
             // SDL has recovered the device and freed every texture's contents: build the buffers again.
@@ -151,7 +182,7 @@ void App::handleEvents() {
             releaseRenderers();
             if (!createRenderers()) {
                 releaseRenderers();
-                rendererLost_ = true;
+                result_ = RunResult::RendererLost;
                 running_ = false;
             }
             break;
@@ -159,19 +190,21 @@ void App::handleEvents() {
             // Positions come from the events themselves, never from SDL's own pointer state.
             mouseX_ = event.motion.x;
             mouseY_ = event.motion.y;
-            button_.hovered = isInsideCircle(mouseX_, mouseY_, button_.x, button_.y, button_.radius);
+            pointerInWindow_ = true;
+            updateHover();
             break;
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             if (event.button.button == SDL_BUTTON_LEFT &&
-                isInsideCircle(event.button.x, event.button.y, button_.x, button_.y, button_.radius)) {
+                isInsideCircle(toScene(event.button.x), toScene(event.button.y), button_.x, button_.y,
+                               button_.radius)) {
                 button_.pressed = true;
             }
             break;
         case SDL_EVENT_MOUSE_BUTTON_UP:
             // A click is a press and a release both on the button; a release anywhere ends the press.
             if (event.button.button == SDL_BUTTON_LEFT) {
-                if (button_.pressed &&
-                    isInsideCircle(event.button.x, event.button.y, button_.x, button_.y, button_.radius)) {
+                if (button_.pressed && isInsideCircle(toScene(event.button.x), toScene(event.button.y), button_.x,
+                                                      button_.y, button_.radius)) {
                     randomizeColor(button_);
                 }
                 button_.pressed = false;
@@ -182,6 +215,28 @@ void App::handleEvents() {
         }
     }
 }
+
+void App::updateLayout(int pixelWidth, int pixelHeight) {
+    displayScale_ = scaleOrOne(SDL_GetWindowDisplayScale(window_));
+    pixelDensity_ = scaleOrOne(SDL_GetWindowPixelDensity(window_));
+    pixelWidth_ = pixelWidth;
+    pixelHeight_ = pixelHeight;
+    width_ = toInt(pixelWidth / displayScale_);
+    height_ = toInt(pixelHeight / displayScale_);
+    // No presenter yet during start-up, and none left after a lost device could not be replaced.
+    if (renderer_ != nullptr) {
+        renderer_->resize(pixelWidth_, pixelHeight_);
+    }
+    placeButton(button_, width_, height_);
+    updateHover();
+}
+
+void App::updateHover() {
+    button_.hovered = pointerInWindow_ &&
+                      isInsideCircle(toScene(mouseX_), toScene(mouseY_), button_.x, button_.y, button_.radius);
+}
+
+float App::toScene(float windowCoordinate) const { return windowCoordinate * pixelDensity_ / displayScale_; }
 
 void App::update(float deltaTime) {
     // The clock is kept inside the animation's loop so that float rounding never makes frame steps uneven or
@@ -200,6 +255,6 @@ void App::render() {
     if (cr == nullptr) {
         return;
     }
-    drawFrame(cr, width_, height_, animationTime_, button_);
+    drawScaledFrame(cr, width_, height_, displayScale_, animationTime_, button_);
     renderer_->endFrame();
 }

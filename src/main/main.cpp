@@ -1,18 +1,64 @@
-// Lumivane's entry point: one window, run until it is closed; exit status 1 when start-up fails.
+// Lumivane's entry point: `--help` and `--version` answer without a display; with no arguments, one window,
+// run until it is closed. Exit status 0 after a normal exit, 1 on a failure, 2 for an unknown argument.
 #include <iostream>
+#include <string_view>
 
 #include "app/App.h"
+#include "app/DisplayConnection.h"
 
-int main(int /*argc*/, char* /*argv*/[]) {
+namespace {
+
+constexpr const char* usage =
+    "Usage: lumivane [--help | --version]\n"
+    "Lumivane shows 2D vector drawing with Cairo on SDL3: an animated scene and one round button in a\n"
+    "resizable window.\n"
+    "\n"
+    "Controls: point at the button to light it, click it to give it a new colour; Escape or closing the\n"
+    "window quits.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this and exit\n"
+    "      --version  print the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  SDL_VIDEO_DRIVER   the window system SDL uses (for example x11 or wayland)\n"
+    "  SDL_RENDER_DRIVER  the 2D render driver SDL uses (for example opengl or software)\n";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // One known option alone, or nothing: anything else is named back to the user.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (i > 1 || (argument != "--help" && argument != "-h" && argument != "--version")) {
+            std::cerr << "lumivane: unexpected argument '" << argument << "'\n"
+                      << "Try 'lumivane --help' for more information." << std::endl;
+            return 2;
+        }
+    }
+    if (argc == 2) {
+        if (std::string_view(argv[1]) == "--version") {
+            std::cout << "lumivane " LUMIVANE_VERSION << std::endl;
+        } else {
+            std::cout << usage;
+        }
+        return 0;
+    }
+
     App app("Lumivane", 800, 600);
     if (!app.init()) {
         std::cerr << "Failed to initialize application" << std::endl;
         return 1;
     }
-    // A render device lost mid-run that could not be replaced has printed its lines as start-up would.
-    if (!app.run()) {
-        std::cerr << "Failed to initialize application" << std::endl;
+    switch (app.run()) {
+    case RunResult::Quit:
+        return 0;
+    case RunResult::RendererLost:
+        std::cerr << "The render device was lost and no renderer could be made again" << std::endl;
+        return 1;
+    case RunResult::DisplayLost:
+        std::cerr << displayLostMessage << std::endl;
         return 1;
     }
-    return 0;
+    return 1;
 }

@@ -42,10 +42,23 @@ inline void pushButton(bool down, Uint8 button, float x, float y) {
     push(e);
 }
 
-inline void pushResize(int width, int height) {
+inline SDL_Event windowEvent(SDL_EventType type, int data1 = 0, int data2 = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    return e;
+}
+
+// A resize as SDL reports it: the new size in window coordinates, then in pixels (the same at density 1).
+inline void pushResize(int width, int height, float pixelDensity = 1.0f) {
     SDL_Event e{};
     e.type = SDL_EVENT_WINDOW_RESIZED;
     e.window.data1 = width;
     e.window.data2 = height;
+    push(e);
+    e.type = SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED;
+    e.window.data1 = static_cast<int>(width * pixelDensity);
+    e.window.data2 = static_cast<int>(height * pixelDensity);
     push(e);
 }

@@ -14,6 +14,9 @@ int quitCount = 0;
 int presentCount = 0;
 int createdCount = 0;
 int renderersCount = 0;
+// Zero: the real driver's own answers.
+float simulatedDensity = 0.0f;
+float simulatedContentScale = 0.0f;
 
 bool takeFailure(Faults::Call call) { return pending.erase(call) > 0; }
 
@@ -23,8 +26,15 @@ namespace Faults {
 
 void failNext(Call call) { pending.insert(call); }
 
+void simulateDisplay(float pixelDensity, float contentScale) {
+    simulatedDensity = pixelDensity;
+    simulatedContentScale = contentScale;
+}
+
 void reset() {
     pending.clear();
+    simulatedDensity = 0.0f;
+    simulatedContentScale = 0.0f;
     quitCount = 0;
     presentCount = 0;
     createdCount = 0;
@@ -52,6 +62,10 @@ void __real_SDL_Quit(void);
 cairo_surface_t* __real_cairo_image_surface_create_for_data(unsigned char* data, cairo_format_t format, int width,
                                                             int height, int stride);
 cairo_t* __real_cairo_create(cairo_surface_t* target);
+float __real_SDL_GetDisplayContentScale(SDL_DisplayID display);
+float __real_SDL_GetWindowDisplayScale(SDL_Window* window);
+float __real_SDL_GetWindowPixelDensity(SDL_Window* window);
+bool __real_SDL_GetWindowSizeInPixels(SDL_Window* window, int* w, int* h);
 
 bool __wrap_SDL_Init(SDL_InitFlags flags) {
     if (takeFailure(Faults::Call::SdlInit)) {
@@ -135,6 +149,36 @@ cairo_t* __wrap_cairo_create(cairo_surface_t* target) {
     }
     ++createdCount;
     return __real_cairo_create(target);
+}
+
+float __wrap_SDL_GetDisplayContentScale(SDL_DisplayID display) {
+    return simulatedContentScale > 0.0f ? simulatedContentScale : __real_SDL_GetDisplayContentScale(display);
+}
+
+float __wrap_SDL_GetWindowPixelDensity(SDL_Window* window) {
+    return simulatedDensity > 0.0f ? simulatedDensity : __real_SDL_GetWindowPixelDensity(window);
+}
+
+// As SDL computes it: pixel density times the display's content scale.
+float __wrap_SDL_GetWindowDisplayScale(SDL_Window* window) {
+    if (simulatedDensity > 0.0f) {
+        return simulatedDensity * simulatedContentScale;
+    }
+    return __real_SDL_GetWindowDisplayScale(window);
+}
+
+bool __wrap_SDL_GetWindowSizeInPixels(SDL_Window* window, int* w, int* h) {
+    if (simulatedDensity <= 0.0f) {
+        return __real_SDL_GetWindowSizeInPixels(window, w, h);
+    }
+    int windowW = 0;
+    int windowH = 0;
+    if (!SDL_GetWindowSize(window, &windowW, &windowH)) {
+        return false;
+    }
+    *w = static_cast<int>(windowW * simulatedDensity);
+    *h = static_cast<int>(windowH * simulatedDensity);
+    return true;
 }
 
 }  // extern "C"

@@ -18,7 +18,11 @@ enum class Call {
 
 // Makes the next call of that kind fail as the library itself would report it.
 void failNext(Call call);
-// Forgets pending failures and zeroes the counters.
+// Makes the window system look like a high-density or scaled display, which SDL's headless drivers never
+// are: windows get `pixelDensity` pixels per window coordinate, and displays report `contentScale`.
+void simulateDisplay(float pixelDensity, float contentScale);
+
+// Forgets pending failures and the simulated display, and zeroes the counters.
 void reset();
 
 int sdlQuitCalls();
