@@ -1,12 +1,67 @@
-// The real lumivane executable run as a process under SDL's headless video drivers: what standard error
-// and the exit status say when start-up fails, and a clean exit on a quit request.
+// The real lumivane executable run as a process: its command line, which answers with no display at all;
+// under SDL's headless video drivers, what standard error and the exit status say when start-up fails, and
+// a clean exit on a quit request.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <string>
+#include <vector>
 
 #include "support/Process.h"
 
 namespace {
+
+// No display of any kind, and a video driver that cannot start: an answer that needed video would fail.
+const ChildProcess::Environment noDisplay = {{"DISPLAY", ChildProcess::unset},
+                                             {"WAYLAND_DISPLAY", ChildProcess::unset},
+                                             {"SDL_VIDEO_DRIVER", "no-such-driver"}};
+
+TEST(Program, HelpAndVersionAnswerWithoutADisplay) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string outputStart;
+    } cases[] = {
+        {{"--help"}, "Usage: lumivane [--help | --version]\n"},
+        {{"-h"}, "Usage: lumivane [--help | --version]\n"},
+        {{"--version"}, "lumivane " LUMIVANE_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        ChildProcess program(LUMIVANE_EXECUTABLE, noDisplay, c.arguments);
+        const ProcessResult result = program.wait(20000);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardOutput.rfind(c.outputStart, 0), 0u) << result.standardOutput;
+        EXPECT_EQ(result.standardError, "");
+    }
+    // The usage names what a user needs: the controls and the two SDL variables that choose the drivers.
+    ChildProcess help(LUMIVANE_EXECUTABLE, noDisplay, {"--help"});
+    const std::string usage = help.wait(20000).standardOutput;
+    for (const char* word : {"Escape", "click", "SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(Program, AnyOtherArgumentIsNamedOnOneLineWithTheHintAndExitsTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* named;
+    } cases[] = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"picture.png"}, "picture.png"},
+        {{"--help", "--version"}, "--version"},
+        {{"--version", "extra"}, "extra"},
+        {{"-"}, "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        ChildProcess program(LUMIVANE_EXECUTABLE, noDisplay, c.arguments);
+        const ProcessResult result = program.wait(20000);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, std::string("lumivane: unexpected argument '") + c.named +
+                                             "'\nTry 'lumivane --help' for more information.\n");
+    }
+}
 
 TEST(Program, FailedStartUpPrintsExactlyTwoLinesAndExitsOne) {
     const struct {

@@ -1,5 +1,6 @@
-// One whole frame at time 0 compared with the reference image kept in tests/data. Every channel of every
-// pixel must be within 2 levels; on a mismatch the actual image and a difference image are written beside
+// One whole frame at time 0 compared with the reference images kept in tests/data: at one pixel per scene
+// unit, and at two as on a high-density display (text is hinted in device pixels, so the 2x image is drawn at
+// that scale, not enlarged). Every channel of every pixel must be within 2 levels; on a mismatch the actual image and a difference image are written beside
 // each other in the build's test output folder, so a person can look.
 #include <gtest/gtest.h>
 
@@ -41,32 +42,41 @@ Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_sur
     return result;
 }
 
-TEST(ReferenceFrame, WholeFrameAtTimeZeroMatchesTheReferenceImage) {
-    const std::string name = "frame-800x600-t0";
-    cairo_surface_t* expected = cairo_image_surface_create_from_png((std::string(LUMIVANE_TEST_DATA_DIR) + "/" +
-                                                                     name + ".png").c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "reference image missing";
+TEST(ReferenceFrame, WholeFrameAtTimeZeroMatchesTheReferenceImageAtEachScale) {
+    const struct {
+        const char* name;
+        double scale;
+    } cases[] = {{"frame-800x600-t0", 1.0}, {"frame-800x600-t0-scale2", 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const int w = static_cast<int>(800 * c.scale), h = static_cast<int>(600 * c.scale);
+        cairo_surface_t* expected = cairo_image_surface_create_from_png(
+            (std::string(LUMIVANE_TEST_DATA_DIR) + "/" + name + ".png").c_str());
+        ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "reference image missing";
 
-    Canvas actual(800, 600);
-    CircleButton button;
-    placeButton(button, 800, 600);
-    drawFrame(actual.cr(), 800, 600, 0.0f, button);
-    cairo_surface_flush(actual.surface());
-    ASSERT_EQ(cairo_image_surface_get_width(expected), 800);
-    ASSERT_EQ(cairo_image_surface_get_height(expected), 600);
+        Canvas actual(w, h);
+        CircleButton button;
+        placeButton(button, 800, 600);
+        drawScaledFrame(actual.cr(), 800, 600, c.scale, 0.0f, button);
+        cairo_surface_flush(actual.surface());
+        ASSERT_EQ(cairo_image_surface_get_width(expected), w);
+        ASSERT_EQ(cairo_image_surface_get_height(expected), h);
 
-    cairo_surface_t* difference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
-    const Comparison result = compare(actual.surface(), expected, difference);
-    if (result.differing > 0) {
-        const std::filesystem::path out = LUMIVANE_TEST_OUTPUT_DIR;
-        std::filesystem::create_directories(out);
-        cairo_surface_write_to_png(actual.surface(), (out / (name + "-actual.png")).c_str());
-        cairo_surface_write_to_png(difference, (out / (name + "-difference.png")).c_str());
-        ADD_FAILURE() << result.differing << " pixels differ by more than " << tolerance << " (worst " << result.worst
-                      << "); see " << (out / (name + "-actual.png")) << " and " << (out / (name + "-difference.png"));
+        cairo_surface_t* difference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        const Comparison result = compare(actual.surface(), expected, difference);
+        if (result.differing > 0) {
+            const std::filesystem::path out = LUMIVANE_TEST_OUTPUT_DIR;
+            std::filesystem::create_directories(out);
+            cairo_surface_write_to_png(actual.surface(), (out / (name + "-actual.png")).c_str());
+            cairo_surface_write_to_png(difference, (out / (name + "-difference.png")).c_str());
+            ADD_FAILURE() << result.differing << " pixels differ by more than " << tolerance << " (worst "
+                          << result.worst << "); see " << (out / (name + "-actual.png")) << " and "
+                          << (out / (name + "-difference.png"));
+        }
+        cairo_surface_destroy(difference);
+        cairo_surface_destroy(expected);
     }
-    cairo_surface_destroy(difference);
-    cairo_surface_destroy(expected);
 }
 
 }  // namespace

@@ -26,31 +26,37 @@ fs::path outputPath(const std::string& name) {
     return dir / name;
 }
 
-TEST(SnapshotTool, WritesTheFrameTheProgramDraws) {
-    const fs::path file = outputPath("hovered.png");
-    const ProcessResult result = snapshot({"--output", file.string(), "--width", "640", "--height", "480", "--time",
-                                           "1.5", "--hover", "--press", "--color", "0.9,0.35,0.5"});
-    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
-    cairo_surface_t* written = cairo_image_surface_create_from_png(file.c_str());
-    ASSERT_EQ(cairo_surface_status(written), CAIRO_STATUS_SUCCESS);
+TEST(SnapshotTool, WritesTheFrameTheProgramDrawsAtEachScale) {
+    // 640x480 scene units at one pixel each, and at 1.5 as on a 150 % display: 960x720 pixels.
+    for (const auto& [scale, scaleText] : {std::pair{1.0, "1"}, {1.5, "1.5"}}) {
+        SCOPED_TRACE(scaleText);
+        const fs::path file = outputPath("hovered.png");
+        const ProcessResult result =
+            snapshot({"--output", file.string(), "--width", "640", "--height", "480", "--scale", scaleText, "--time",
+                      "1.5", "--hover", "--press", "--color", "0.9,0.35,0.5"});
+        ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+        cairo_surface_t* written = cairo_image_surface_create_from_png(file.c_str());
+        ASSERT_EQ(cairo_surface_status(written), CAIRO_STATUS_SUCCESS);
 
-    Canvas expected(640, 480);
-    CircleButton button{.r = 0.9, .g = 0.35, .b = 0.5, .hovered = true, .pressed = true};
-    placeButton(button, 640, 480);
-    drawFrame(expected.cr(), 640, 480, 1.5f, button);
-    cairo_surface_flush(expected.surface());
-    ASSERT_EQ(cairo_image_surface_get_width(written), 640);
-    ASSERT_EQ(cairo_image_surface_get_height(written), 480);
-    long differing = 0;
-    for (int y = 0; y < 480; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(written) +
-                                                            y * cairo_image_surface_get_stride(written));
-        for (int x = 0; x < 640; ++x) {
-            differing += row[x] != expected.argb(x, y);
+        const int w = static_cast<int>(640 * scale), h = static_cast<int>(480 * scale);
+        Canvas expected(w, h);
+        CircleButton button{.r = 0.9, .g = 0.35, .b = 0.5, .hovered = true, .pressed = true};
+        placeButton(button, 640, 480);
+        drawScaledFrame(expected.cr(), 640, 480, scale, 1.5f, button);
+        cairo_surface_flush(expected.surface());
+        ASSERT_EQ(cairo_image_surface_get_width(written), w);
+        ASSERT_EQ(cairo_image_surface_get_height(written), h);
+        long differing = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(written) +
+                                                                y * cairo_image_surface_get_stride(written));
+            for (int x = 0; x < w; ++x) {
+                differing += row[x] != expected.argb(x, y);
+            }
         }
+        cairo_surface_destroy(written);
+        EXPECT_EQ(differing, 0);
     }
-    cairo_surface_destroy(written);
-    EXPECT_EQ(differing, 0);
 }
 
 TEST(SnapshotTool, HelpPrintsTheUsage) {
@@ -80,6 +86,12 @@ TEST(SnapshotTool, RefusesBadInputWithOneLineAndNoFile) {
         {"two channels", {"--color", "0.5,0.5"}},
         {"four channels", {"--color", "0.5,0.5,0.5,0.5"}},
         {"empty channel", {"--color", "0.5,,0.5"}},
+        {"zero scale", {"--scale", "0"}},
+        {"negative scale", {"--scale", "-2"}},
+        {"scale above 8", {"--scale", "8.5"}},
+        {"scale with a unit", {"--scale", "2x"}},
+        {"scaled image too large", {"--width", "10000", "--scale", "2"}},
+        {"scaled image under a pixel", {"--width", "1", "--scale", "0.1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

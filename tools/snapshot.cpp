@@ -16,14 +16,17 @@
 namespace {
 
 constexpr int maxSize = 16384;
+constexpr double maxScale = 8.0;
 
 constexpr const char* usage =
-    "Usage: lumivane-snapshot --output FILE.png [--width W] [--height H] [--time SECONDS]\n"
+    "Usage: lumivane-snapshot --output FILE.png [--width W] [--height H] [--scale S] [--time SECONDS]\n"
     "                         [--hover] [--press] [--color R,G,B]\n"
     "Draws one Lumivane frame and writes it as a PNG.\n"
     "  --output FILE.png  where to write the image (required)\n"
-    "  --width W          frame width in pixels, 1 to 16384 (default 800)\n"
-    "  --height H         frame height in pixels, 1 to 16384 (default 600)\n"
+    "  --width W          frame width in scene units, 1 to 16384 (default 800)\n"
+    "  --height H         frame height in scene units, 1 to 16384 (default 600)\n"
+    "  --scale S          pixels per scene unit, as on a high-density display, more than 0 and at most 8;\n"
+    "                     the image is W*S by H*S pixels, at most 16384 each way (default 1)\n"
     "  --time SECONDS     animation time (default 0)\n"
     "  --hover            draw the button hovered\n"
     "  --press            draw the button pressed\n"
@@ -34,6 +37,7 @@ struct Options {
     std::string output;
     int width = 800;
     int height = 600;
+    double scale = 1.0;
     float time = 0.0f;
     CircleButton button;
 };
@@ -101,7 +105,8 @@ int main(int argc, char* argv[]) {
             options.button.pressed = true;
             continue;
         }
-        if (arg != "--output" && arg != "--width" && arg != "--height" && arg != "--time" && arg != "--color") {
+        if (arg != "--output" && arg != "--width" && arg != "--height" && arg != "--time" && arg != "--color" &&
+            arg != "--scale") {
             return fail("unknown option '" + std::string(arg) + "' (see --help)");
         }
         if (i + 1 >= argc) {
@@ -117,6 +122,12 @@ int main(int argc, char* argv[]) {
                             std::string(value) + "'");
             }
             (arg == "--width" ? options.width : options.height) = *size;
+        } else if (arg == "--scale") {
+            const auto scale = parseNumber(value);
+            if (!scale || *scale <= 0 || *scale > maxScale) {
+                return fail("--scale must be a number more than 0 and at most 8, not '" + std::string(value) + "'");
+            }
+            options.scale = *scale;
         } else if (arg == "--time") {
             const auto seconds = parseNumber(value);
             if (!seconds || !std::isfinite(static_cast<float>(*seconds))) {
@@ -131,10 +142,19 @@ int main(int argc, char* argv[]) {
         return fail("--output FILE.png is required (see --help)");
     }
 
+    // The pixel size as the program's window has it: the scene's size times the scale, rounded.
+    const long pixelWidth = std::lround(options.width * options.scale);
+    const long pixelHeight = std::lround(options.height * options.scale);
+    if (pixelWidth < 1 || pixelHeight < 1 || pixelWidth > maxSize || pixelHeight > maxSize) {
+        return fail("the image would be " + std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight) +
+                    " pixels; each side must be 1 to 16384");
+    }
+
     placeButton(options.button, options.width, options.height);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, options.width, options.height);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     cairo_t* cr = cairo_create(surface);
-    drawFrame(cr, options.width, options.height, options.time, options.button);
+    drawScaledFrame(cr, options.width, options.height, options.scale, options.time, options.button);
     const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
     const cairo_status_t written =
