@@ -32,7 +32,8 @@ void Renderer::endFrame() {
     // Cairo may still hold drawing back; flush it into the pixels before they are uploaded.
     cairo_surface_flush(cairoSurface_);
     SDL_UpdateTexture(sdlTexture_, nullptr, sdlSurface_->pixels, sdlSurface_->pitch);
-    SDL_RenderClear(sdlRenderer_);
+    // The texture covers the whole target and replaces it (no blending, see createSurfaces()), so the target
+    // needs no clear first.
     SDL_RenderTexture(sdlRenderer_, sdlTexture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
 }
@@ -83,5 +84,8 @@ bool Renderer::createSurfaces() {
         std::cerr << "Failed to create SDL texture: " << SDL_GetError() << std::endl;
         return false;
     }
+    // Every frame is opaque (the background clear covers every pixel), so copying the texture is the same
+    // as blending it, without the blend's per-pixel work. A texture is created blending by default.
+    SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_NONE);
     return true;
 }
