@@ -104,7 +104,7 @@ TEST(ButtonLook, OutsideTheFaceIsHaloAndShadowOnlyWhenRaised) {
                     }
                 }
                 haloPixels += std::hypot(px - cx, py - cy) < radius * 1.4;
-                if (!isNear(canvas.argb(x, y), expected, 2) && mismatches++ < 3) {
+                if (!isNear(canvas.argb(x, y), opaque(expected)) && mismatches++ < 3) {
                     ADD_FAILURE() << opaqueNear(canvas, x, y, expected).message();
                 }
             }

@@ -18,14 +18,6 @@ namespace {
 
 constexpr Rgb background{0.1, 0.1, 0.15};
 
-long packed(Rgb c) {
-    return channel8(c.r) << 16 | channel8(c.g) << 8 | channel8(c.b);
-}
-
-bool near(long got, Rgb expected, int tolerance = 2) {
-    return nearWord(got, static_cast<uint32_t>(packed(expected)), tolerance);
-}
-
 // Inside the button (radius 60 around (650, 300)) but off the face the checks sample (radius 55), so that a
 // pointer image drawn into the screenshot, as on Wayland, never covers what is compared.
 constexpr int onButtonX = 708;
@@ -79,10 +71,11 @@ protected:
         const Rgb bg = quantised(background);
         return window_->waitUntil([&](const Screenshot& shot) {
             return shot.width() == w && shot.height() == h &&
-                   near(shot.rgb(150, 125), gradientRectangleColour(150, 125, 50, 50, 200, 150)) &&
-                   near(shot.rgb(w - 150, 100), over({1.0, 0.5, 0.2}, 0.8, bg)) &&
-                   near(shot.rgb(w - 200, 190), over({0.2, 1.0, 0.5}, 0.8, bg)) &&
-                   near(shot.rgb(13, h - 25), over({0, 0, 0}, 0.5, bg)) && near(shot.rgb(w - 350, 100), bg, 0);
+                   isNear(shot.argb(150, 125), opaque(gradientRectangleColour(150, 125, 50, 50, 200, 150))) &&
+                   isNear(shot.argb(w - 150, 100), opaque(over({1.0, 0.5, 0.2}, 0.8, bg))) &&
+                   isNear(shot.argb(w - 200, 190), opaque(over({0.2, 1.0, 0.5}, 0.8, bg))) &&
+                   isNear(shot.argb(13, h - 25), opaque(over({0, 0, 0}, 0.5, bg))) &&
+                   isNear(shot.argb(w - 350, 100), opaque(bg), 0);
         });
     }
 

@@ -57,7 +57,7 @@ TEST(Icon, EveryThemeSizeIsTheButtonOnATransparentSquare) {
             // The gradient is evaluated at the pixel's centre, in the design square's units.
             const Rgb expected = buttonBodyColour((x + 0.5) / scale, (y + 0.5) / scale, side / 2, side / 2,
                                                   resting.radius, colour, false, false);
-            EXPECT_TRUE(isNear(pixel(image, x, y), expected, 2))
+            EXPECT_TRUE(isNear(pixel(image, x, y), opaque(expected)))
                 << p.name << " at " << x << "," << y << ": " << describe(pixel(image, x, y));
         }
         cairo_surface_destroy(image);

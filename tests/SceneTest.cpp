@@ -119,7 +119,7 @@ TEST(Scene, WaveLinesEndWhereTheirFormulaPutsThem) {
             // background at both ends.
             const int y = static_cast<int>(ys[i]);
             const Rgb bg = quantised(background);
-            if (!isNear(canvas.argb(column, y - 4), bg, 0) || !isNear(canvas.argb(column, y + 4), bg, 0)) {
+            if (!isNear(canvas.argb(column, y - 4), opaque(bg), 0) || !isNear(canvas.argb(column, y + 4), opaque(bg), 0)) {
                 continue;
             }
             ++checked;
@@ -139,7 +139,7 @@ TEST(Scene, DiscsAreCentredWhereTheMotionRulesPutThem) {
         double sumX = 0, sumY = 0, count = 0;
         for (int y = 150; y < 450; ++y) {
             for (int x = 260; x < 540; ++x) {
-                if (isNear(canvas.argb(x, y), inner, 1)) {
+                if (isNear(canvas.argb(x, y), opaque(inner), 1)) {
                     sumX += x + 0.5;
                     sumY += y + 0.5;
                     ++count;

@@ -9,11 +9,6 @@
 #include "support/Canvas.h"
 #include "support/WindowSystem.h"
 
-// A screenshot pixel (0xRRGGBB, or -1 outside the image) within `tolerance` levels of an opaque colour word.
-inline bool nearWord(long got, uint32_t want, int tolerance = 2) {
-    return got >= 0 && maxChannelDifference(0xff000000u | static_cast<uint32_t>(got), 0xff000000u | want) <= tolerance;
-}
-
 // The button's face as the drawing code draws it in a given state, for telling from a screenshot which
 // state the window shows. The face (inside the rim) is static: no animated layer reaches it.
 class ButtonFace {
@@ -33,7 +28,7 @@ public:
                 if (std::hypot(x + 0.5 - button_.x, y + 0.5 - faceY) > 55) {
                     continue;
                 }
-                if (!nearWord(shot.rgb(x, y), canvas_.argb(x, y) & 0xffffff)) {
+                if (!isNear(shot.argb(x, y), canvas_.argb(x, y))) {
                     return false;
                 }
             }

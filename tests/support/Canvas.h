@@ -93,22 +93,25 @@ inline Rgb quantised(Rgb c) {
     return {channel8(c.r) / 255.0, channel8(c.g) / 255.0, channel8(c.b) / 255.0};
 }
 
-// Whether an ARGB word is opaque with every channel within `tolerance` levels of the expected colour.
-inline bool isNear(uint32_t p, Rgb expected, int tolerance) {
-    return std::abs(static_cast<int>(p >> 24) - 255) <= tolerance &&
-           std::abs(static_cast<int>((p >> 16) & 0xff) - channel8(expected.r)) <= tolerance &&
-           std::abs(static_cast<int>((p >> 8) & 0xff) - channel8(expected.g)) <= tolerance &&
-           std::abs(static_cast<int>(p & 0xff) - channel8(expected.b)) <= tolerance;
+// A colour as the opaque ARGB word an 8-bit surface holds for it.
+inline uint32_t opaque(Rgb c) {
+    return 0xff000000u | static_cast<uint32_t>(channel8(c.r)) << 16 | static_cast<uint32_t>(channel8(c.g)) << 8 |
+           static_cast<uint32_t>(channel8(c.b));
+}
+
+// Whether a pixel is within `tolerance` levels of the expected one in each of its four channels: the one
+// near-colour check of the tests, for image surfaces and screenshots alike.
+inline bool isNear(uint32_t pixel, uint32_t expected, int tolerance = 2) {
+    return maxChannelDifference(pixel, expected) <= tolerance;
 }
 
 // An opaque pixel whose channels are each within `tolerance` levels of the expected colour.
 inline testing::AssertionResult opaqueNear(const Canvas& canvas, int x, int y, Rgb expected, int tolerance = 2) {
     const uint32_t p = canvas.argb(x, y);
-    if (isNear(p, expected, tolerance)) {
+    const uint32_t want = opaque(expected);
+    if (isNear(p, want, tolerance)) {
         return testing::AssertionSuccess();
     }
-    const uint32_t want =
-        0xff000000u | (channel8(expected.r) << 16) | (channel8(expected.g) << 8) | channel8(expected.b);
     return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(p) << ", expected "
                                        << describe(want) << " within " << tolerance;
 }

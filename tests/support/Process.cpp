@@ -1,4 +1,4 @@
-// Child processes for tests of the real executable, built on posix_spawn.
+// Child processes for the harness, built on posix_spawn.
 #include "support/Process.h"
 
 #include <fcntl.h>
@@ -8,67 +8,121 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
 
-ChildProcess::ChildProcess(const std::string& program, const Environment& extraEnvironment,
-                           const std::vector<std::string>& arguments) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+// The parent's environment (or none) with `extra` laid over it, as NAME=value entries.
+std::vector<std::string> environmentWith(const ChildProcess::Environment& extra, ChildProcess::Inherit inherit) {
     std::vector<std::string> entries;
-    for (char** e = environ; *e != nullptr; ++e) {
+    for (char** e = environ; inherit == ChildProcess::Inherit::ParentEnvironment && *e != nullptr; ++e) {
         const std::string entry = *e;
         bool overridden = false;
-        for (const auto& [name, value] : extraEnvironment) {
+        for (const auto& [name, value] : extra) {
             overridden = overridden || entry.rfind(name + "=", 0) == 0;
         }
         if (!overridden) {
             entries.push_back(entry);
         }
     }
-    // A name given twice takes its last value.
-    for (size_t i = 0; i < extraEnvironment.size(); ++i) {
-        const auto& [name, value] = extraEnvironment[i];
+    for (size_t i = 0; i < extra.size(); ++i) {
+        const auto& [name, value] = extra[i];
         bool givenLater = false;
-        for (size_t j = i + 1; j < extraEnvironment.size(); ++j) {
-            givenLater = givenLater || extraEnvironment[j].first == name;
+        for (size_t j = i + 1; j < extra.size(); ++j) {
+            givenLater = givenLater || extra[j].first == name;
         }
-        if (!givenLater && value != unset) {
+        if (!givenLater && value != ChildProcess::unset) {
             entries.push_back(name + "=" + value);
         }
     }
-    std::vector<char*> envp;
-    for (std::string& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    return entries;
+}
 
-    int errors[2], output[2];
-    if (pipe2(errors, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Reads what the open pipes have, waiting up to `timeoutMs` for the first of it; a pipe at its end is
+// closed and set to -1.
+void readPipes(int (&fds)[2], std::string* (&texts)[2], int timeoutMs) {
+    pollfd polled[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    if (poll(polled, 2, timeoutMs) <= 0) {
+        return;
+    }
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+        if (polled[i].revents == 0) {
+            continue;
+        }
+        const ssize_t n = read(fds[i], buffer, sizeof buffer);
+        if (n > 0) {
+            texts[i]->append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            closeFd(fds[i]);
+        }
+    }
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& program, const Environment& extraEnvironment,
+                           const std::vector<std::string>& arguments, Output output, Inherit inherit) {
+    std::vector<std::string> entries = environmentWith(extraEnvironment, inherit);
+    std::vector<char*> envp = pointersTo(entries);
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = pointersTo(args);
+
+    const bool collectErrors = output == Output::Collected;
+    const bool collectOutput = output != Output::Discarded;
+    int errors[2] = {-1, -1}, out[2] = {-1, -1};
+    if ((collectErrors && pipe2(errors, O_CLOEXEC) != 0) || (collectOutput && pipe2(out, O_CLOEXEC) != 0)) {
+        for (int* fd : {&errors[0], &errors[1], &out[0], &out[1]}) {
+            closeFd(*fd);
+        }
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
+    for (const auto& [pipe, target] : {std::pair{errors, STDERR_FILENO}, std::pair{out, STDOUT_FILENO}}) {
+        if (pipe[1] >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, pipe[1], target);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+        }
     }
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    if (posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    close(errors[1]);
-    close(output[1]);
+    closeFd(errors[1]);
+    closeFd(out[1]);
     errorPipe_ = errors[0];
-    outputPipe_ = output[0];
+    outputPipe_ = out[0];
 }
 
 ChildProcess::~ChildProcess() {
@@ -76,16 +130,13 @@ ChildProcess::~ChildProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (const int fd : {errorPipe_, outputPipe_}) {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
+    closeFd(errorPipe_);
+    closeFd(outputPipe_);
 }
 
 bool ChildProcess::waitUntilHandling(int signal, int timeoutMs) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (pid_ > 0 && Clock::now() < deadline) {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
         while (std::getline(status, line)) {
@@ -101,46 +152,72 @@ bool ChildProcess::waitUntilHandling(int signal, int timeoutMs) const {
     return false;
 }
 
-void ChildProcess::sendSignal(int signal) const { kill(pid_, signal); }
+// kill() with a pid of 0 or -1 signals the caller's process group or every process it may signal, which as
+// root is every process on the machine.
+void ChildProcess::sendSignal(int signal) const {
+    if (pid_ > 0) {
+        kill(pid_, signal);
+    }
+}
+
+std::string ChildProcess::readLine(int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string ignoredErrors;
+    int fds[2] = {-1, outputPipe_};
+    std::string* texts[2] = {&ignoredErrors, &pendingOutput_};
+    size_t end;
+    while ((end = pendingOutput_.find('\n')) == std::string::npos && fds[1] >= 0 && Clock::now() < deadline) {
+        readPipes(fds, texts, millisecondsUntil(deadline));
+    }
+    outputPipe_ = fds[1];
+    if (end == std::string::npos) {
+        return "";
+    }
+    std::string line = pendingOutput_.substr(0, end);
+    pendingOutput_.erase(0, end + 1);
+    return line;
+}
 
 ProcessResult ChildProcess::wait(int timeoutMs) {
     ProcessResult result;
     if (pid_ <= 0) {
         return result;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    result.standardOutput = std::move(pendingOutput_);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int fds[2] = {errorPipe_, outputPipe_};
+    std::string* texts[2] = {&result.standardError, &result.standardOutput};
     int status = 0;
-    bool ended = false;
-    char buffer[4096];
-    while (!ended) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+    for (bool ended = false; !ended;) {
+        if (Clock::now() >= deadline) {
             kill(pid_, SIGKILL);
         }
         // Both pipes are drained while the child runs, so a chatty child never blocks on a full pipe.
-        pollfd fds[2] = {{errorPipe_, POLLIN, 0}, {outputPipe_, POLLIN, 0}};
-        if (poll(fds, 2, 20) > 0) {
-            for (int i = 0; i < 2; ++i) {
-                const ssize_t n = (fds[i].revents & POLLIN) ? read(fds[i].fd, buffer, sizeof buffer) : 0;
-                if (n > 0) {
-                    (i == 0 ? result.standardError : result.standardOutput).append(buffer, static_cast<size_t>(n));
-                }
-            }
-        }
-        ended = waitpid(pid_, &status, WNOHANG) == pid_;
-    }
-    ssize_t n;
-    while ((n = read(errorPipe_, buffer, sizeof buffer)) > 0) {
-        result.standardError.append(buffer, static_cast<size_t>(n));
-    }
-    while ((n = read(outputPipe_, buffer, sizeof buffer)) > 0) {
-        result.standardOutput.append(buffer, static_cast<size_t>(n));
+        readPipes(fds, texts, 20);
+        const pid_t waited = waitpid(pid_, &status, WNOHANG);
+        ended = waited == pid_ || (waited < 0 && errno != EINTR);
     }
     pid_ = -1;
+    // What the child wrote is in the pipes already. Until the deadline they are read to their end; past it,
+    // only what they still hold (a pipe holds 64 KiB, read here 4 KiB at a time), since a grandchild that
+    // inherited one may keep it open and writing.
+    while ((fds[0] >= 0 || fds[1] >= 0) && Clock::now() < deadline) {
+        readPipes(fds, texts, millisecondsUntil(deadline));
+    }
+    for (int pass = 0; pass < 32 && (fds[0] >= 0 || fds[1] >= 0); ++pass) {
+        readPipes(fds, texts, 0);
+    }
+    errorPipe_ = fds[0];
+    outputPipe_ = fds[1];
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+void ChildProcess::stop(int timeoutMs) {
+    sendSignal(SIGTERM);
+    wait(timeoutMs);
 }

@@ -1,5 +1,6 @@
-// Runs a program as a child process with extra environment variables, collecting its standard error and
-// exit status, for tests of the real executable.
+// Child processes for the tests, the benchmarks and the picture tool: the real executable with its standard
+// error and output collected, and the servers of a window system session (X server, window manager,
+// compositor) with their output thrown away. Every program the harness starts goes through this one class.
 #pragma once
 
 #include <string>
@@ -37,21 +38,46 @@ public:
     // As a value in an Environment: the variable is removed rather than set. No real value holds a NUL.
     static inline const std::string unset{"\0unset", 6};
 
+    // What becomes of the child's standard output and error.
+    enum class Output {
+        Collected,      // both read back, returned by wait()
+        OutputOnly,     // standard output read back (readLine), standard error thrown away
+        Discarded,      // both thrown away: a server that runs for the whole session
+    };
+    // What the child's environment starts from, before `extraEnvironment` is laid over it.
+    enum class Inherit {
+        ParentEnvironment,
+        Nothing,  // a server of a session of its own, which must not reach the caller's display
+    };
+
+    // `program` is looked up on PATH when it holds no slash. The child's environment is the parent's (or an
+    // empty one) with `extraEnvironment` laid over it; a name given twice takes its last value.
     ChildProcess(const std::string& program, const Environment& extraEnvironment,
-                 const std::vector<std::string>& arguments = {});
-    ~ChildProcess();
+                 const std::vector<std::string>& arguments = {}, Output output = Output::Collected,
+                 Inherit inherit = Inherit::ParentEnvironment);
+    ~ChildProcess();  // kills a child still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Whether the child was started and has not been waited for yet; the pid is -1 otherwise.
+    bool running() const { return pid_ > 0; }
     int pid() const { return pid_; }
     // True once the child has installed a handler for `signal` (read from /proc), polling up to the timeout.
     bool waitUntilHandling(int signal, int timeoutMs) const;
+    // Signals the child; does nothing once it has been waited for or when it never started.
     void sendSignal(int signal) const;
-    // Waits for the child to end, killing it after the timeout.
+    // One line of the child's standard output, without its end, read as it comes; "" after the timeout.
+    std::string readLine(int timeoutMs);
+    // Waits for the child to end, killing it after the timeout. What it wrote before it ended is read until
+    // the pipes close or the same deadline passes, whichever comes first: a grandchild that inherited a pipe
+    // and keeps it open does not hold the caller past its deadline.
     ProcessResult wait(int timeoutMs);
+    // Asks the child to end (SIGTERM) and waits for it, killing it after the timeout.
+    void stop(int timeoutMs = 5000);
 
 private:
     int pid_ = -1;
     int errorPipe_ = -1;
     int outputPipe_ = -1;
+    std::string pendingOutput_;  // read by readLine beyond the line it returned
 };

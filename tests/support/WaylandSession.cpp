@@ -68,8 +68,8 @@ bool waitFor(Check check, int tries = 400) {
 
 }  // namespace
 
-WaylandSession::WaylandSession(Choice choice) {
-    if (choice == Choice::NamedBesideX11) {
+WaylandSession::WaylandSession(Options options) {
+    if (options.choice == Choice::NamedBesideX11) {
         x11_ = std::make_unique<XSession>();
     }
     char dir[] = "/tmp/lumivane-wayland-XXXXXX";
@@ -78,10 +78,15 @@ WaylandSession::WaylandSession(Choice choice) {
     }
     runtimeDir_ = dir;
     shotPath_ = runtimeDir_ + "/shot.png";
+    scale_ = std::max(1, options.outputScale);
+    pointerX_ = 1280 * scale_ - 1;
+    pointerY_ = 1024 * scale_ - 1;
     {
         std::ofstream config(runtimeDir_ + "/sway.config");
         config << "xwayland disable\n"
-                  "output HEADLESS-1 resolution 1280x1024 position 0 0\n"
+                  "output HEADLESS-1 resolution "
+               << 1280 * scale_ << "x" << 1024 * scale_ << " position 0 0 scale " << scale_
+               << "\n"
                   "default_border none\n"
                   "default_floating_border none\n"
                   "focus_follows_mouse yes\n"
@@ -89,7 +94,6 @@ WaylandSession::WaylandSession(Choice choice) {
     }
     chmod((runtimeDir_ + "/sway.config").c_str(), 0644);
 
-    const std::string path = "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     std::vector<std::string> sway = {"sway", "-c", runtimeDir_ + "/sway.config"};
     if (geteuid() == 0) {
         // The compositor's runtime folder belongs to the user it runs as; root's clients reach it anyway.
@@ -101,19 +105,27 @@ WaylandSession::WaylandSession(Choice choice) {
         sway.insert(sway.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     }
     chmod(dir, 0700);
-    swayPid_ = spawnQuietly(sway, {path, "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
-                                   "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
-    if (swayPid_ < 0 || !waitFor([&] {
+    const ChildProcess::Environment base = {{"PATH", searchPath()}, {"HOME", runtimeDir_}, {"XDG_RUNTIME_DIR", runtimeDir_}};
+    auto server = [](const std::vector<std::string>& command, ChildProcess::Environment env) {
+        return std::make_unique<ChildProcess>(command.front(), env,
+                                              std::vector<std::string>(command.begin() + 1, command.end()),
+                                              ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing);
+    };
+    ChildProcess::Environment swayEnv = base;
+    swayEnv.insert(swayEnv.end(),
+                   {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}});
+    sway_ = server(sway, swayEnv);
+    if (!sway_->running() || !waitFor([&] {
             swaySocket_ = firstMatch(runtimeDir_ + "/sway-ipc.*.sock");
             return exists(runtimeDir_ + "/" + waylandDisplay) && !swaySocket_.empty() && run("swaymsg -t get_version");
         })) {
         return;
     }
     // The headless seat gets a pointer and a keyboard only while a virtual device exists.
-    vncPid_ = spawnQuietly({"wayvnc", "-u", runtimeDir_ + "/vnc.sock"},
-                           {path, "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
-                            std::string("WAYLAND_DISPLAY=") + waylandDisplay});
-    ready_ = vncPid_ > 0 && waitFor([&] { return exists(runtimeDir_ + "/vnc.sock"); }) && connectInput() &&
+    ChildProcess::Environment vncEnv = base;
+    vncEnv.emplace_back("WAYLAND_DISPLAY", waylandDisplay);
+    vnc_ = server({"wayvnc", "-u", runtimeDir_ + "/vnc.sock"}, vncEnv);
+    ready_ = vnc_->running() && waitFor([&] { return exists(runtimeDir_ + "/vnc.sock"); }) && connectInput() &&
              waitFor([&] { return capture("swaymsg -t get_seats").find("\"capabilities\": 3") != std::string::npos; });
     // The pointer waits in the output's far corner, outside every window, since grim draws it into screenshots.
     sendPointer();
@@ -187,8 +199,11 @@ WaylandSession::~WaylandSession() {
     if (vncSocket_ >= 0) {
         ::close(vncSocket_);
     }
-    stopProcess(vncPid_);
-    stopProcess(swayPid_);
+    for (ChildProcess* server : {vnc_.get(), sway_.get()}) {
+        if (server != nullptr) {
+            server->stop();
+        }
+    }
     if (!runtimeDir_.empty()) {
         std::system(("rm -rf '" + runtimeDir_ + "'").c_str());
     }
@@ -255,8 +270,8 @@ bool WaylandSession::size(const std::string& window, int& width, int& height) co
 void WaylandSession::moveTo(const std::string& window, int x, int y) const {
     int wx = 0, wy = 0, w = 0, h = 0;
     geometry(window, wx, wy, w, h);
-    pointerX_ = wx + x;
-    pointerY_ = wy + y;
+    pointerX_ = (wx + x) * scale_;
+    pointerY_ = (wy + y) * scale_;
     sendPointer();
 }
 

@@ -16,8 +16,14 @@ public:
     // How the program comes to use Wayland: by SDL's own choice with no X display in its environment, or
     // named with SDL_VIDEO_DRIVER=wayland while an X display is there too.
     enum class Choice { BySdl, NamedBesideX11 };
+    struct Options {
+        Choice choice = Choice::BySdl;
+        // The output's scale (2 for a high-density display); its size in logical pixels stays 1280x1024.
+        int outputScale = 1;
+    };
 
-    explicit WaylandSession(Choice choice = Choice::BySdl);
+    explicit WaylandSession(Options options);
+    explicit WaylandSession(Choice choice = Choice::BySdl) : WaylandSession(Options{choice}) {}
     ~WaylandSession() override;
     WaylandSession(const WaylandSession&) = delete;
     WaylandSession& operator=(const WaylandSession&) = delete;
@@ -50,13 +56,15 @@ private:
 
     std::unique_ptr<XSession> x11_;
     int vncSocket_ = -1;
-    mutable int pointerX_ = 1279;
-    mutable int pointerY_ = 1023;
+    int scale_ = 1;
+    // In the output's device pixels, as VNC addresses them; it starts in the far corner.
+    mutable int pointerX_ = 0;
+    mutable int pointerY_ = 0;
     mutable unsigned buttons_ = 0;
     std::string runtimeDir_;
     std::string swaySocket_;
     std::string shotPath_;
-    int swayPid_ = -1;
-    int vncPid_ = -1;
+    std::unique_ptr<ChildProcess> sway_;
+    std::unique_ptr<ChildProcess> vnc_;
     bool ready_ = false;
 };

@@ -1,12 +1,6 @@
 // Screenshots, the shell helper and the program window shared by every window system session.
 #include "support/WindowSystem.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -29,43 +23,17 @@ std::string captureOutput(const std::string& command) {
     return out;
 }
 
-int spawnQuietly(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-    std::vector<std::string> args = argv, env = environment;
-    std::vector<char*> argp, envp;
-    for (std::string& a : args) {
-        argp.push_back(a.data());
-    }
-    argp.push_back(nullptr);
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int pid = -1;
-    if (posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+std::string searchPath() {
+    const char* path = getenv("PATH");
+    return path != nullptr ? path : "/usr/bin:/bin";
 }
 
-void stopProcess(int& pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
-
-long Screenshot::rgb(int x, int y) const {
+uint32_t Screenshot::argb(int x, int y) const {
     if (!valid() || x < 0 || y < 0 || x >= width() || y >= height()) {
-        return -1;
+        return 0;
     }
     const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
+    return 0xff000000u | reinterpret_cast<const uint32_t*>(row)[x];
 }
 
 ProgramWindow::ProgramWindow(const WindowSystem& session, const ChildProcess::Environment& environment,
@@ -86,7 +54,9 @@ ProgramWindow::ProgramWindow(const WindowSystem& session, const ChildProcess::En
     }
     process_ = std::make_unique<ChildProcess>(command.front(), env,
                                               std::vector<std::string>(command.begin() + 1, command.end()));
-    windowId_ = session.findWindow(process_->pid());
+    if (process_->running()) {
+        windowId_ = session.findWindow(process_->pid());
+    }
 }
 
 bool ProgramWindow::waitUntil(const std::function<bool(const Screenshot&)>& check,

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +25,11 @@ public:
     bool valid() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
     int width() const { return cairo_image_surface_get_width(surface_); }
     int height() const { return cairo_image_surface_get_height(surface_); }
-    // The pixel as 0xRRGGBB, or -1 outside the image.
-    long rgb(int x, int y) const;
+    // The pixel as an opaque 0xffRRGGBB word, or 0 (transparent, so near no colour) outside the image.
+    uint32_t argb(int x, int y) const;
+    bool writePng(const std::string& path) const {
+        return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    }
 
 private:
     cairo_surface_t* surface_;
@@ -64,11 +68,9 @@ public:
 // Runs a shell command and returns what it printed, trimmed.
 std::string captureOutput(const std::string& command);
 
-// Starts a server program (an X server, a compositor, a window manager) with its output thrown away, in an
-// environment of exactly the given variables; its process id, or -1.
-int spawnQuietly(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
-// Ends a process started with spawnQuietly and waits for it; safe on -1.
-void stopProcess(int& pid);
+// The caller's PATH, or the system's own folders when it has none, for the servers of a session, which
+// start from an environment of their own.
+std::string searchPath();
 
 // The lumivane program running in a window system session, with its window found; `launcher` (a program
 // and its arguments, such as valgrind) runs it when given. The program is the build's own unless the

@@ -1,11 +1,7 @@
 // The end-to-end harness's X server, window manager, input and screenshots.
 #include "support/XSession.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,34 +11,14 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
-XSession::XSession(WindowManager windowManager) : windowManager_(windowManager) {
-    // Xvfb picks a free display itself and writes its number to fd 3 once it accepts clients.
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return;
-    }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                    const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1280x1024x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) {
-        pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    pollfd fd{fds[0], POLLIN, 0};
-    char c;
-    while (pid_ > 0 && poll(&fd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    ::close(fds[0]);
+XSession::XSession(Options options) : windowManager_(options.windowManager) {
+    // Xvfb picks a free display itself and writes its number to standard output once it accepts clients.
+    // Without -noreset it would forget the resources below when their client disconnects.
+    server_ = std::make_unique<ChildProcess>(
+        "Xvfb", ChildProcess::Environment{},
+        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+        ChildProcess::Output::OutputOnly);
+    const std::string number = server_->readLine(20000);
     if (number.empty()) {
         return;
     }
@@ -52,18 +28,32 @@ XSession::XSession(WindowManager windowManager) : windowManager_(windowManager) 
         runtimeDir_ = runtime;
     }
     shotPath_ = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/e2e-x" + number + "-" + std::to_string(getpid()) + ".png";
-    std::system(("mkdir -p " + std::string(LUMIVANE_TEST_OUTPUT_DIR)).c_str());
+    std::filesystem::create_directories(LUMIVANE_TEST_OUTPUT_DIR);
+    if (options.xftDpi > 0) {
+        // The resources a desktop loads with xrdb, which SDL and toolkits read for the screen's density.
+        ChildProcess resources("xprop", {{"DISPLAY", display_}},
+                               {"-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                                "Xft.dpi:\t" + std::to_string(options.xftDpi) + "\n"});
+        if (resources.wait(10000).exitStatus != 0) {
+            display_.clear();
+            return;
+        }
+    }
 
     if (windowManager_ == WindowManager::Openbox) {
         // A home of its own: sessions run side by side, and openbox keeps its session and cache files there.
         // Ready once it has put its (still empty) list of client windows on the root window. Now and then,
         // on a loaded machine, an openbox never gets that far: it is stopped and started again.
         for (int attempt = 0; attempt < 3 && !wmReady_; ++attempt) {
-            stopProcess(wmPid_);
-            wmPid_ = spawnQuietly({"openbox"}, {"DISPLAY=" + display_, "PATH=" + std::string(getenv("PATH")),
-                                                "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_});
+            windowManagerProcess_.reset();
+            windowManagerProcess_ = std::make_unique<ChildProcess>(
+                "openbox",
+                ChildProcess::Environment{{"DISPLAY", display_}, {"PATH", searchPath()}, {"HOME", runtimeDir_},
+                                          {"XDG_RUNTIME_DIR", runtimeDir_}},
+                std::vector<std::string>{}, ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (wmPid_ > 0 && !(wmReady_ = run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'")) &&
+            while (windowManagerProcess_->running() &&
+                   !(wmReady_ = run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'")) &&
                    std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
@@ -78,8 +68,11 @@ XSession::XSession(WindowManager windowManager) : windowManager_(windowManager) 
 
 XSession::~XSession() {
     clientListWatch_.reset();
-    stopProcess(wmPid_);
-    stopProcess(pid_);
+    for (ChildProcess* server : {windowManagerProcess_.get(), server_.get()}) {
+        if (server != nullptr) {
+            server->stop();
+        }
+    }
     if (!runtimeDir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(runtimeDir_, ignored);

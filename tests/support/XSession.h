@@ -8,8 +8,14 @@
 class XSession : public WindowSystem {
 public:
     enum class WindowManager { None, Openbox };
+    struct Options {
+        WindowManager windowManager = WindowManager::None;
+        // When not 0, the Xft.dpi resource the desktop announces to its programs (96 is 1x, 192 is 2x).
+        int xftDpi = 0;
+    };
 
-    explicit XSession(WindowManager windowManager = WindowManager::None);
+    explicit XSession(Options options);
+    explicit XSession(WindowManager windowManager = WindowManager::None) : XSession(Options{windowManager}) {}
     ~XSession() override;
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -38,8 +44,8 @@ public:
 
 private:
     WindowManager windowManager_;
-    int pid_ = -1;
-    int wmPid_ = -1;
+    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<ChildProcess> windowManagerProcess_;
     bool wmReady_ = false;
     std::unique_ptr<ChildProcess> clientListWatch_;
     std::string display_;

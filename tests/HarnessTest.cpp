@@ -1,0 +1,158 @@
+// The harness's own child processes and sessions, where a fault would hurt more than one test: a signal
+// sent to a pid that is gone, a wait held by a grandchild, descriptors lost on a failed start, and sessions
+// started in environments a test run may have.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+#include "support/WaylandSession.h"
+#include "support/XSession.h"
+
+// This program is linked with --wrap=kill: every kill() the harness makes comes here first. One with a pid
+// below 1 (the caller's process group, or every process the caller may signal: as root, all of them) is
+// recorded and never made.
+namespace {
+std::vector<int> refusedKills;
+}
+
+extern "C" int __real_kill(pid_t pid, int signal);
+extern "C" int __wrap_kill(pid_t pid, int signal) {
+    if (pid < 1) {
+        refusedKills.push_back(pid);
+        errno = EPERM;
+        return -1;
+    }
+    return __real_kill(pid, signal);
+}
+
+namespace {
+
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(ChildProcess, SignalsOnlyAChildThatIsStillThere) {
+    refusedKills.clear();
+    {
+        ChildProcess ended("/bin/true", {});
+        EXPECT_EQ(ended.wait(10000).exitStatus, 0);
+        EXPECT_FALSE(ended.running());
+        ended.sendSignal(SIGTERM);
+        EXPECT_FALSE(ended.waitUntilHandling(SIGTERM, 50));
+        ended.stop(100);
+    }
+    {
+        ChildProcess never("/nonexistent/lumivane-test-program", {});
+        EXPECT_FALSE(never.running());
+        never.sendSignal(SIGTERM);
+        EXPECT_EQ(never.wait(1000).exitStatus, -1);
+    }
+    EXPECT_TRUE(refusedKills.empty()) << refusedKills.size() << " kill() calls with a pid below 1";
+    // The guard lets a running child's signal through.
+    ChildProcess sleeper("/bin/sleep", {}, {"30"});
+    ASSERT_TRUE(sleeper.running());
+    sleeper.sendSignal(SIGTERM);
+    EXPECT_EQ(sleeper.wait(10000).signal, SIGTERM);
+}
+
+TEST(ChildProcess, WaitEndsByItsDeadlineWhenAGrandchildHoldsThePipes) {
+    // The shell ends at once; its background sleep keeps both pipes open for a minute.
+    ChildProcess child("/bin/sh", {}, {"-c", "sleep 60 & echo $!; echo ended >&2"});
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = child.wait(1000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "ended\n");
+    const int grandchild = std::atoi(result.standardOutput.c_str());
+    ASSERT_GT(grandchild, 1) << result.standardOutput;
+    kill(grandchild, SIGKILL);
+}
+
+TEST(ChildProcess, AStartThatRunsOutOfDescriptorsLeavesNoneOpen) {
+    // The limit leaves room for the first pipe and not the second.
+    std::vector<int> free;
+    for (int fd = 0; free.size() < 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0) {
+            free.push_back(fd);
+        }
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int before = openDescriptors();
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(free[1] + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    bool started = false;
+    {
+        ChildProcess child("/bin/true", {});
+        started = child.running();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(ChildProcess, ReadsStandardOutputLineByLineWhileTheChildRuns) {
+    ChildProcess child("/bin/sh", {{"GREETING", "first"}}, {"-c", "echo $GREETING; echo second; exec sleep 30"},
+                       ChildProcess::Output::OutputOnly);
+    EXPECT_EQ(child.readLine(10000), "first");
+    EXPECT_EQ(child.readLine(10000), "second");
+    EXPECT_EQ(child.readLine(100), "");
+    child.stop();
+}
+
+TEST(Sessions, X11WithAWindowManagerStartsWithNoPathSet) {
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    unsetenv("PATH");
+    bool started = false;
+    {
+        XSession session(XSession::WindowManager::Openbox);
+        started = session.started();
+    }
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(started);
+}
+
+TEST(Sessions, X11AnnouncesTheXftDpiItIsGiven) {
+    XSession session(XSession::Options{XSession::WindowManager::None, 192});
+    ASSERT_TRUE(session.started());
+    const std::string resources = captureOutput("DISPLAY=" + session.display() + " xprop -root RESOURCE_MANAGER");
+    EXPECT_NE(resources.find("Xft.dpi:\\t192"), std::string::npos) << resources;
+}
+
+TEST(Sessions, WaylandScalesItsOutputAsAsked) {
+    WaylandSession session(WaylandSession::Options{WaylandSession::Choice::BySdl, 2});
+    ASSERT_TRUE(session.started());
+    // The whole output as grim sees it: its logical 1280x1024 at two device pixels each.
+    std::string variables;
+    for (const auto& [name, value] : session.programEnvironment()) {
+        if (value != ChildProcess::unset) {
+            variables += name + "='" + value + "' ";
+        }
+    }
+    std::filesystem::create_directories(LUMIVANE_TEST_OUTPUT_DIR);
+    const std::string file = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/harness-output-" + std::to_string(getpid()) + ".png";
+    ASSERT_EQ(std::system((variables + "grim " + file + " 2>/dev/null").c_str()), 0);
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
+    std::filesystem::remove(file);
+    EXPECT_EQ(cairo_image_surface_get_width(picture), 2560);
+    EXPECT_EQ(cairo_image_surface_get_height(picture), 2048);
+    cairo_surface_destroy(picture);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Takes the README's screenshots: the real program in a private X server or headless Wayland compositor,
+// the same sessions the end-to-end tests run it in, pictured a moment after its window appears.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "support/WaylandSession.h"
+#include "support/XSession.h"
+
+int main(int argc, char** argv) {
+    const bool x11 = argc == 3 && std::strcmp(argv[1], "x11") == 0;
+    if (argc != 3 || (!x11 && std::strcmp(argv[1], "wayland") != 0)) {
+        std::fprintf(stderr, "usage: lumivane-window-picture x11|wayland OUTPUT.png\n");
+        return 2;
+    }
+    std::unique_ptr<WindowSystem> session;
+    if (x11) {
+        session = std::make_unique<XSession>();
+    } else {
+        session = std::make_unique<WaylandSession>();
+    }
+    if (!session->started()) {
+        std::fprintf(stderr, "lumivane-window-picture: the %s session did not start\n", argv[1]);
+        return 1;
+    }
+    ProgramWindow window(*session);
+    if (!window.found()) {
+        std::fprintf(stderr, "lumivane-window-picture: no Lumivane window appeared under %s\n", argv[1]);
+        return 1;
+    }
+    // Let the animation move away from its first frame.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto shot = window.screenshot();
+    window.process().stop();
+    if (!shot->valid() || !shot->writePng(argv[2])) {
+        std::fprintf(stderr, "lumivane-window-picture: could not picture the window into %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
