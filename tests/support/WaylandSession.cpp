@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,14 +79,15 @@ WaylandSession::WaylandSession(Options options) {
     }
     runtimeDir_ = dir;
     shotPath_ = runtimeDir_ + "/shot.png";
-    scale_ = std::max(1, options.outputScale);
-    pointerX_ = 1280 * scale_ - 1;
-    pointerY_ = 1024 * scale_ - 1;
+    scale_ = std::max(1.0, options.outputScale);
+    pointerX_ = static_cast<int>(1280 * scale_) - 1;
+    pointerY_ = static_cast<int>(1024 * scale_) - 1;
     {
         std::ofstream config(runtimeDir_ + "/sway.config");
         config << "xwayland disable\n"
                   "output HEADLESS-1 resolution "
-               << 1280 * scale_ << "x" << 1024 * scale_ << " position 0 0 scale " << scale_
+               << static_cast<int>(1280 * scale_) << "x" << static_cast<int>(1024 * scale_)
+               << " position 0 0 scale " << scale_
                << "\n"
                   "default_border none\n"
                   "default_floating_border none\n"
@@ -270,8 +272,8 @@ bool WaylandSession::size(const std::string& window, int& width, int& height) co
 void WaylandSession::moveTo(const std::string& window, int x, int y) const {
     int wx = 0, wy = 0, w = 0, h = 0;
     geometry(window, wx, wy, w, h);
-    pointerX_ = (wx + x) * scale_;
-    pointerY_ = (wy + y) * scale_;
+    pointerX_ = static_cast<int>(std::lround((wx + x) * scale_));
+    pointerY_ = static_cast<int>(std::lround((wy + y) * scale_));
     sendPointer();
 }
 

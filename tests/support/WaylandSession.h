@@ -19,7 +19,7 @@ public:
     struct Options {
         Choice choice = Choice::BySdl;
         // The output's scale (2 for a high-density display); its size in logical pixels stays 1280x1024.
-        int outputScale = 1;
+        double outputScale = 1.0;
     };
 
     explicit WaylandSession(Options options);
@@ -42,10 +42,11 @@ public:
     bool close(const std::string& window) const override;
     bool maximise(const std::string&, bool) const override { return false; }
 
-private:
-    // Runs a command against this compositor; true when it exits 0.
+    // Runs a shell command against this compositor (swaymsg reaches it); true when it exits 0.
     bool run(const std::string& command) const;
     std::string capture(const std::string& command) const;
+
+private:
     // The window's place and size on the output, from sway's tree.
     bool geometry(const std::string& window, int& x, int& y, int& width, int& height) const;
 
@@ -56,7 +57,7 @@ private:
 
     std::unique_ptr<XSession> x11_;
     int vncSocket_ = -1;
-    int scale_ = 1;
+    double scale_ = 1.0;
     // In the output's device pixels, as VNC addresses them; it starts in the far corner.
     mutable int pointerX_ = 0;
     mutable int pointerY_ = 0;

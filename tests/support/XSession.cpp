@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +13,15 @@
 #include <thread>
 
 XSession::XSession(Options options) : windowManager_(options.windowManager) {
+    // A screen as much larger as the announced density asks, so that windows sized for it still fit.
+    const int screenScale = std::max(1, (options.xftDpi + 95) / 96);
+    const std::string screen =
+        std::to_string(1280 * screenScale) + "x" + std::to_string(1024 * screenScale) + "x24";
     // Xvfb picks a free display itself and writes its number to standard output once it accepts clients.
     // Without -noreset it would forget the resources below when their client disconnects.
     server_ = std::make_unique<ChildProcess>(
         "Xvfb", ChildProcess::Environment{},
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+        std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
         ChildProcess::Output::OutputOnly);
     const std::string number = server_->readLine(20000);
     if (number.empty()) {

@@ -1,0 +1,180 @@
+// The real program on scaled desktops, as a user of a high-density display sees it: a Wayland output at
+// scale 2 (more pixels per window coordinate) and X11 announcing Xft.dpi 192 and 144 (larger windows). The
+// window must have the desktop's size, show the frame drawn at full density (compared with the drawing
+// code's own frame at that scale), answer a click where the button is drawn, and end with Escape. Then a
+// window moved between outputs of different scales follows each one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "drawing/Scene.h"
+#include "support/Canvas.h"
+#include "support/WaylandSession.h"
+#include "support/XSession.h"
+
+namespace {
+
+// The frame the drawing code draws at a scale, with the button in a given state.
+class ScaledFrame {
+public:
+    ScaledFrame(double scale, bool hovered)
+        : scale_(scale),
+          canvas_(static_cast<int>(std::lround(800 * scale)), static_cast<int>(std::lround(600 * scale))) {
+        button_.hovered = hovered;
+        placeButton(button_, 800, 600);
+        drawScaledFrame(canvas_.cr(), 800, 600, scale, 0.0f, button_);
+        cairo_surface_flush(canvas_.surface());
+    }
+
+    // Pixels of the screenshot that differ from the frame inside a rectangle given in scene units.
+    long differingIn(const Screenshot& shot, double x0, double y0, double x1, double y1) const {
+        long differing = 0;
+        for (int y = static_cast<int>(y0 * scale_); y < static_cast<int>(y1 * scale_); ++y) {
+            for (int x = static_cast<int>(x0 * scale_); x < static_cast<int>(x1 * scale_); ++x) {
+                differing += !isNear(shot.argb(x, y), canvas_.argb(x, y));
+            }
+        }
+        return differing;
+    }
+
+    // The parts of the frame no animation reaches: the heading, the gradient panel, both cards with the
+    // button's halo over the lower one, the button, and the footer.
+    bool staticPartsShownIn(const Screenshot& shot) const {
+        if (shot.width() != canvas_.width() || shot.height() != canvas_.height()) {
+            return false;
+        }
+        return differingIn(shot, 210, 4, 450, 40) == 0 && differingIn(shot, 50, 50, 250, 200) == 0 &&
+               differingIn(shot, 550, 50, 750, 270) == 0 && differingIn(shot, 566, 216, 734, 384) == 0 &&
+               differingIn(shot, 10, 560, 130, 590) == 0;
+    }
+
+    // Only the button's face, radius 55 around its centre.
+    bool faceShownIn(const Screenshot& shot) const {
+        const double r = 55 * scale_, cx = button_.x * scale_, cy = button_.y * scale_;
+        for (int y = static_cast<int>(cy - r); y <= cy + r; ++y) {
+            for (int x = static_cast<int>(cx - r); x <= cx + r; ++x) {
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r && !isNear(shot.argb(x, y), canvas_.argb(x, y))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    double scale_;
+    Canvas canvas_;
+    CircleButton button_;
+};
+
+struct ScaledDesktop {
+    const char* name;
+    std::function<std::unique_ptr<WindowSystem>()> start;
+    double scale;          // pixels per scene unit
+    double windowPerUnit;  // window coordinates per scene unit: the desktop's content scale
+};
+
+void PrintTo(const ScaledDesktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+// The sanitized build's software renderer cannot start under Wayland (see the end-to-end tests): its
+// Wayland rows run in the plain builds.
+const ScaledDesktop scaledDesktops[] = {
+#ifndef LUMIVANE_SANITIZED
+    {"WaylandScale2", [] { return std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 2}); }, 2,
+     1},
+#endif
+    {"X11Dpi192", [] { return std::make_unique<XSession>(XSession::Options{.xftDpi = 192}); }, 2, 2},
+    {"X11Dpi144", [] { return std::make_unique<XSession>(XSession::Options{.xftDpi = 144}); }, 1.5, 1.5},
+};
+
+class ScaledDesktopTest : public testing::TestWithParam<ScaledDesktop> {
+protected:
+    void SetUp() override {
+        session_ = GetParam().start();
+        ASSERT_TRUE(session_->started()) << session_->name() << " did not start";
+        window_ = std::make_unique<ProgramWindow>(*session_);
+        ASSERT_TRUE(window_->found()) << "no window titled Lumivane appeared under " << session_->name();
+    }
+
+    void TearDown() override {
+        if (window_ && window_->found() && window_->process().running()) {
+            window_->process().sendSignal(SIGTERM);
+            window_->process().wait(10000);
+        }
+    }
+
+    // A point given in scene units, in the window coordinates pointer input speaks.
+    int toWindow(double sceneUnits) const { return static_cast<int>(std::lround(sceneUnits * GetParam().windowPerUnit)); }
+
+    std::unique_ptr<WindowSystem> session_;
+    std::unique_ptr<ProgramWindow> window_;
+};
+
+TEST_P(ScaledDesktopTest, TheWindowHasTheDesktopsSizeAndShowsTheFrameAtFullDensity) {
+    int width = 0, height = 0;
+    ASSERT_TRUE(window_->size(width, height));
+    EXPECT_EQ(width, toWindow(800));
+    EXPECT_EQ(height, toWindow(600));
+    const ScaledFrame idle(GetParam().scale, false);
+    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return idle.staticPartsShownIn(shot); }))
+        << "the screenshot's static parts are not the frame drawn at scale " << GetParam().scale;
+}
+
+TEST_P(ScaledDesktopTest, AClickWhereTheButtonIsDrawnRecoloursItAndEscapeEndsWithZero) {
+    const ScaledFrame hovered(GetParam().scale, true);
+    // Inside the rim but off the face, so that a pointer image drawn into a screenshot covers nothing compared.
+    window_->moveTo(toWindow(708), toWindow(300));
+    ASSERT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return hovered.faceShownIn(shot); }))
+        << "the pointer over the drawn button does not light it";
+    window_->buttonDown(1);
+    window_->buttonUp(1);
+    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return !hovered.faceShownIn(shot); }))
+        << "the click did not recolour the button";
+
+    window_->moveTo(toWindow(400), toWindow(150));
+    window_->key("Escape");
+    const ProcessResult result = window_->process().wait(10000);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktopTest, testing::ValuesIn(scaledDesktops),
+                         [](const testing::TestParamInfo<ScaledDesktop>& info) { return info.param.name; });
+
+#ifndef LUMIVANE_SANITIZED
+// A Wayland window moved from a scale-2 output to a second one at scale 1 and back: SDL sees the density
+// change as the window enters each output, and the frame follows, 1x there and 2x again back home.
+TEST(ScaledDesktopMove, AWindowMovedBetweenOutputsOfDifferentScalesIsDrawnAtEachOnesDensity) {
+    WaylandSession wayland(WaylandSession::Options{.outputScale = 2});
+    ASSERT_TRUE(wayland.started()) << "sway did not start";
+    ProgramWindow window(wayland);
+    ASSERT_TRUE(window.found());
+    const ScaledFrame twice(2, false);
+    const ScaledFrame once(1, false);
+    ASSERT_TRUE(window.waitUntil([&](const Screenshot& shot) { return twice.staticPartsShownIn(shot); }));
+
+    // A second headless output, right of the first; it exists once sway lists it.
+    wayland.run("swaymsg create_output");
+    bool listed = false;
+    for (int i = 0; i < 200 && !listed; ++i) {
+        listed = wayland.capture("swaymsg -t get_outputs").find("HEADLESS-2") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(listed) << "sway made no second output";
+    ASSERT_TRUE(wayland.run("swaymsg 'output HEADLESS-2 resolution 1280x1024 position 1280 0 scale 1'"));
+    const std::string moveTo = "swaymsg '[con_id=" + window.id() + "] move container to output ";
+    ASSERT_TRUE(wayland.run(moveTo + "HEADLESS-2'"));
+    EXPECT_TRUE(window.waitUntil([&](const Screenshot& shot) { return once.staticPartsShownIn(shot); }))
+        << "on the scale-1 output the frame is not drawn at 1x";
+    ASSERT_TRUE(wayland.run(moveTo + "HEADLESS-1'"));
+    EXPECT_TRUE(window.waitUntil([&](const Screenshot& shot) { return twice.staticPartsShownIn(shot); }))
+        << "back on the scale-2 output the frame is not drawn at 2x";
+    window.moveTo(400, 150);
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+}
+#endif
+
+}  // namespace
