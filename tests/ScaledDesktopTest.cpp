@@ -75,7 +75,19 @@ struct ScaledDesktop {
     std::function<std::unique_ptr<WindowSystem>()> start;
     double scale;          // pixels per scene unit
     double windowPerUnit;  // window coordinates per scene unit: the desktop's content scale
+    bool fractional = false;  // a fractional Wayland scale, which needs sway 1.8's fractional-scale protocol
 };
+
+// sway's version as major * 100 + minor, or 0 when it cannot say.
+int swayVersion() {
+    const std::string text = captureOutput("sway --version 2>/dev/null");
+    int major = 0, minor = 0;
+    const size_t at = text.find("version ");
+    if (at == std::string::npos || std::sscanf(text.c_str() + at, "version %d.%d", &major, &minor) != 2) {
+        return 0;
+    }
+    return major * 100 + minor;
+}
 
 void PrintTo(const ScaledDesktop& desktop, std::ostream* out) { *out << desktop.name; }
 
@@ -85,6 +97,8 @@ const ScaledDesktop scaledDesktops[] = {
 #ifndef LUMIVANE_SANITIZED
     {"WaylandScale2", [] { return std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 2}); }, 2,
      1},
+    {"WaylandScale1_5",
+     [] { return std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 1.5}); }, 1.5, 1, true},
 #endif
     {"X11Dpi192", [] { return std::make_unique<XSession>(XSession::Options{.xftDpi = 192}); }, 2, 2},
     {"X11Dpi144", [] { return std::make_unique<XSession>(XSession::Options{.xftDpi = 144}); }, 1.5, 1.5},
@@ -93,6 +107,9 @@ const ScaledDesktop scaledDesktops[] = {
 class ScaledDesktopTest : public testing::TestWithParam<ScaledDesktop> {
 protected:
     void SetUp() override {
+        if (GetParam().fractional && swayVersion() < 108) {
+            GTEST_SKIP() << "this sway has no fractional scaling (1.8 and later have it); it would round 1.5 up";
+        }
         session_ = GetParam().start();
         ASSERT_TRUE(session_->started()) << session_->name() << " did not start";
         window_ = std::make_unique<ProgramWindow>(*session_);
