@@ -42,6 +42,8 @@ public:
     bool close(const std::string& window) const override;
     bool maximise(const std::string&, bool) const override { return false; }
 
+    // Kills the compositor at once, as a crash would end it for its clients.
+    void killCompositor() const { sway_->sendSignal(SIGKILL); }
     // Runs a shell command against this compositor (swaymsg reaches it); true when it exits 0.
     bool run(const std::string& command) const;
     std::string capture(const std::string& command) const;

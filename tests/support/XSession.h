@@ -3,6 +3,8 @@
 // `import -window`. Without a window manager keyboard focus follows the pointer.
 #pragma once
 
+#include <signal.h>
+
 #include "support/WindowSystem.h"
 
 class XSession : public WindowSystem {
@@ -35,6 +37,8 @@ public:
     bool close(const std::string& window) const override;
     bool maximise(const std::string& window, bool on) const override;
 
+    // Kills the X server at once, as a crash or a lost connection would end it for its clients.
+    void killServer() const { server_->sendSignal(SIGKILL); }
     // Moves a window's top-left corner on the screen, so that large sizes still fit the screen.
     void moveWindow(const std::string& window, int x, int y) const;
     // Runs a command on this display; true when it exits 0.
