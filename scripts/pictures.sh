@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again: docs/screenshot.png, a real screenshot of the program's window under a
-# private Xvfb; docs/screenshot-wayland.png, the same under a private headless sway (both taken by
-# tools/window-picture.cpp); and docs/button-states.png, the button's four states drawn by the snapshot
+# private Xvfb; docs/screenshot-wayland.png, the same under a private headless sway, and
+# docs/screenshot-wayland-scale2.png on a sway output at scale 2 (all taken by tools/window-picture.cpp); and docs/button-states.png, the button's four states drawn by the snapshot
 # tool. Run after a build (make build); needs what the end-to-end tests need (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,9 +9,11 @@ build=${BUILD_DIR:-build/release}
 mkdir -p docs
 
 # Screenshots of the real window, in the private X server and headless sway the end-to-end tests use.
-for system in x11 wayland; do
-  picture=docs/screenshot.png
-  [ "$system" = wayland ] && picture=docs/screenshot-wayland.png
+for system in x11 wayland wayland-scale2; do
+  case $system in
+    x11) picture=docs/screenshot.png ;;
+    *) picture=docs/screenshot-$system.png ;;
+  esac
   "$build/tools/lumivane-window-picture" "$system" "$picture"
   echo "wrote $picture"
 done

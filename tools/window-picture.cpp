@@ -1,25 +1,28 @@
 // Takes the README's screenshots: the real program in a private X server or headless Wayland compositor,
-// the same sessions the end-to-end tests run it in, pictured a moment after its window appears.
+// the same sessions the end-to-end tests run it in, pictured a moment after its window appears;
+// `wayland-scale2` pictures it on a Wayland output at scale 2, drawn at full density.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "support/WaylandSession.h"
 #include "support/XSession.h"
 
 int main(int argc, char** argv) {
-    const bool x11 = argc == 3 && std::strcmp(argv[1], "x11") == 0;
-    if (argc != 3 || (!x11 && std::strcmp(argv[1], "wayland") != 0)) {
-        std::fprintf(stderr, "usage: lumivane-window-picture x11|wayland OUTPUT.png\n");
-        return 2;
-    }
+    const std::string system = argc == 3 ? argv[1] : "";
     std::unique_ptr<WindowSystem> session;
-    if (x11) {
+    if (system == "x11") {
         session = std::make_unique<XSession>();
-    } else {
+    } else if (system == "wayland") {
         session = std::make_unique<WaylandSession>();
+    } else if (system == "wayland-scale2") {
+        session = std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 2});
+    } else {
+        std::fprintf(stderr, "usage: lumivane-window-picture x11|wayland|wayland-scale2 OUTPUT.png\n");
+        return 2;
     }
     if (!session->started()) {
         std::fprintf(stderr, "lumivane-window-picture: the %s session did not start\n", argv[1]);
