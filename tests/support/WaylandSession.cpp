@@ -56,8 +56,10 @@ bool writeAll(int fd, const void* data, size_t size) {
     return write(fd, data, size) == static_cast<ssize_t>(size);
 }
 
+// Up to 30 s: a compositor starting beside a loaded build can take far longer than its usual fraction of
+// a second, and waiting costs nothing when it is quick.
 template <typename Check>
-bool waitFor(Check check, int tries = 400) {
+bool waitFor(Check check, int tries = 1200) {
     for (int i = 0; i < tries; ++i) {
         if (check()) {
             return true;
