@@ -11,19 +11,19 @@
 #include <thread>
 
 #include "drawing/Scene.h"
+#include "support/ButtonFace.h"
 #include "support/Canvas.h"
 #include "support/WaylandSession.h"
 #include "support/XSession.h"
 
 namespace {
 
-// The frame the drawing code draws at a scale, with the button in a given state.
+// The frame the drawing code draws at a scale, with the button at rest.
 class ScaledFrame {
 public:
-    ScaledFrame(double scale, bool hovered)
+    explicit ScaledFrame(double scale)
         : scale_(scale),
           canvas_(static_cast<int>(std::lround(800 * scale)), static_cast<int>(std::lround(600 * scale))) {
-        button_.hovered = hovered;
         placeButton(button_, 800, 600);
         drawScaledFrame(canvas_.cr(), 800, 600, scale, 0.0f, button_);
         cairo_surface_flush(canvas_.surface());
@@ -49,19 +49,6 @@ public:
         return differingIn(shot, 210, 4, 450, 40) == 0 && differingIn(shot, 50, 50, 250, 200) == 0 &&
                differingIn(shot, 550, 50, 750, 270) == 0 && differingIn(shot, 566, 216, 734, 384) == 0 &&
                differingIn(shot, 10, 560, 130, 590) == 0;
-    }
-
-    // Only the button's face, radius 55 around its centre.
-    bool faceShownIn(const Screenshot& shot) const {
-        const double r = 55 * scale_, cx = button_.x * scale_, cy = button_.y * scale_;
-        for (int y = static_cast<int>(cy - r); y <= cy + r; ++y) {
-            for (int x = static_cast<int>(cx - r); x <= cx + r; ++x) {
-                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r && !isNear(shot.argb(x, y), canvas_.argb(x, y))) {
-                    return false;
-                }
-            }
-        }
-        return true;
     }
 
 private:
@@ -135,20 +122,20 @@ TEST_P(ScaledDesktopTest, TheWindowHasTheDesktopsSizeAndShowsTheFrameAtFullDensi
     ASSERT_TRUE(window_->size(width, height));
     EXPECT_EQ(width, toWindow(800));
     EXPECT_EQ(height, toWindow(600));
-    const ScaledFrame idle(GetParam().scale, false);
+    const ScaledFrame idle(GetParam().scale);
     EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return idle.staticPartsShownIn(shot); }))
         << "the screenshot's static parts are not the frame drawn at scale " << GetParam().scale;
 }
 
 TEST_P(ScaledDesktopTest, AClickWhereTheButtonIsDrawnRecoloursItAndEscapeEndsWithZero) {
-    const ScaledFrame hovered(GetParam().scale, true);
+    const ButtonFace hovered(800, 600, true, false, GetParam().scale);
     // Inside the rim but off the face, so that a pointer image drawn into a screenshot covers nothing compared.
     window_->moveTo(toWindow(708), toWindow(300));
-    ASSERT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return hovered.faceShownIn(shot); }))
+    ASSERT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return hovered.shownIn(shot); }))
         << "the pointer over the drawn button does not light it";
     window_->buttonDown(1);
     window_->buttonUp(1);
-    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return !hovered.faceShownIn(shot); }))
+    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return !hovered.shownIn(shot); }))
         << "the click did not recolour the button";
 
     window_->moveTo(toWindow(400), toWindow(150));
@@ -168,8 +155,8 @@ TEST(ScaledDesktopMove, AWindowMovedBetweenOutputsOfDifferentScalesIsDrawnAtEach
     ASSERT_TRUE(wayland.started()) << "sway did not start";
     ProgramWindow window(wayland);
     ASSERT_TRUE(window.found());
-    const ScaledFrame twice(2, false);
-    const ScaledFrame once(1, false);
+    const ScaledFrame twice(2);
+    const ScaledFrame once(1);
     ASSERT_TRUE(window.waitUntil([&](const Screenshot& shot) { return twice.staticPartsShownIn(shot); }));
 
     // A second headless output, right of the first; it exists once sway lists it.

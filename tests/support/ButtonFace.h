@@ -13,19 +13,22 @@
 // state the window shows. The face (inside the rim) is static: no animated layer reaches it.
 class ButtonFace {
 public:
-    ButtonFace(int width, int height, bool hovered, bool pressed) : canvas_(width, height) {
+    // The window's size in scene units, and the pixels per unit it is drawn at (2 on a high-density display).
+    ButtonFace(int width, int height, bool hovered, bool pressed, double scale = 1.0)
+        : scale_(scale),
+          canvas_(static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale))) {
         button_.hovered = hovered;
         button_.pressed = pressed;
         placeButton(button_, width, height);
-        drawFrame(canvas_.cr(), width, height, 0.0f, button_);
+        drawScaledFrame(canvas_.cr(), width, height, scale, 0.0f, button_);
         cairo_surface_flush(canvas_.surface());
     }
 
     bool shownIn(const Screenshot& shot) const {
-        const double faceY = button_.y + (button_.pressed ? 2 : 0);
-        for (int y = static_cast<int>(faceY) - 55; y <= faceY + 55; ++y) {
-            for (int x = static_cast<int>(button_.x) - 55; x <= button_.x + 55; ++x) {
-                if (std::hypot(x + 0.5 - button_.x, y + 0.5 - faceY) > 55) {
+        const double r = 55 * scale_, cx = button_.x * scale_, cy = (button_.y + (button_.pressed ? 2 : 0)) * scale_;
+        for (int y = static_cast<int>(cy - r); y <= cy + r; ++y) {
+            for (int x = static_cast<int>(cx - r); x <= cx + r; ++x) {
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) > r) {
                     continue;
                 }
                 if (!isNear(shot.argb(x, y), canvas_.argb(x, y))) {
@@ -37,6 +40,7 @@ public:
     }
 
 private:
+    double scale_;
     Canvas canvas_;
     CircleButton button_;
 };
