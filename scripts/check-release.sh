@@ -88,7 +88,7 @@ if [ "$package" = yes ]; then
   LUMIVANE_PACKAGE_DIR=$package_dir "$root_dir/root/lumivane/scripts/package.sh" "$release" >>"$root_log" 2>&1 ||
     root_fail
   rm -rf "$package_dir"
-  grep -E '^package \[[a-z]+\]: (SDL3|built|Depends|apt-get build-dep|dpkg-checkbuilddeps|dpkg-buildpackage|lintian)' \
+  grep -E '^package \[[a-z]+\]: (fresh|SDL3|built|Depends|apt-get build-dep|dpkg-checkbuilddeps|dpkg-buildpackage|lintian)' \
     "$root_log" | while IFS= read -r line; do root_say "$line"; done
   root_stage_done
 fi

@@ -27,7 +27,7 @@ src=$out/lumivane-$version
 rm -rf "$out"
 mkdir -p "$src"
 
-root_stage "fresh $release build root (mmdebstrap, variant buildd)"
+root_stage "fresh $release build root (mmdebstrap, buildd)"
 root_create "$release" buildd
 root_run "apt-get update" >>"$root_log" 2>&1 || root_fail
 # Where the release has no SDL3 of its own, the package carries Debian's SDL3 source.
@@ -39,7 +39,7 @@ if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then
 fi
 root_stage_done
 
-root_stage "source tree: upstream tarball lumivane_$version.orig.tar.xz${profiles:+ and the sdl3 component}"
+root_stage "source tree${profiles:+ with the sdl3 component}"
 files=()
 while IFS= read -r -d '' f; do
   [[ "$f" == debian/* ]] || [ ! -e "$repo/$f" ] || files+=("$f")
@@ -94,7 +94,7 @@ root_host cp -a "$out"/. "$root_dir/build/"
 root_run "useradd --create-home builder && chown -R builder: /build" >>"$root_log" 2>&1 || root_fail
 root_stage_done
 
-root_stage "apt-get build-dep${profiles:+ -P $profiles} (build-essential and the Build-Depends only)"
+root_stage "apt-get build-dep${profiles:+ -P $profiles}"
 root_run "DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ${profiles:+-P $profiles} /build/lumivane-$version" \
   >>"$root_log" 2>&1 || root_fail
 root_stage_done
@@ -104,8 +104,9 @@ root_run "cd /build/lumivane-$version && runuser -u builder -- dpkg-checkbuildde
   >>"$root_log" 2>&1 || root_fail
 root_stage_done
 
-root_stage "dpkg-buildpackage (source and binary; the log is ${out#"$repo"/}/build.log)"
+root_stage "dpkg-buildpackage (source and binary)"
 # --jobs-try=auto: as many parallel jobs as the root sees cores, passed to debian/rules in DEB_BUILD_OPTIONS.
+# The whole log is kept beside the results.
 if ! root_run "cd /build/lumivane-$version &&
      runuser -u builder -- env ${profiles:+DEB_BUILD_PROFILES=$profiles} dpkg-buildpackage -us -uc --jobs-try=auto" \
   >"$out/build.log" 2>&1; then
@@ -125,7 +126,7 @@ root_say "built ${debs[0]##*/}: $(du -k "${debs[0]}" | cut -f1) KiB; installed s
 root_say "Depends: $(dpkg-deb -f "${debs[0]}" Depends)"
 root_say "Recommends: $(dpkg-deb -f "${debs[0]}" Recommends)"
 
-root_stage "lintian of $release over ${changes[0]##*/}"
+root_stage "lintian over ${changes[0]##*/}"
 # Installed after the build, so that it never stands in for a missing Build-Depends.
 root_run "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian" >>"$root_log" 2>&1 ||
   root_fail
