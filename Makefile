@@ -55,7 +55,8 @@ bench: deps
 	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 \
 	  --benchmark_enable_random_interleaving=true $(BENCH_ARGS)
 
-# The Debian package in build/package (see scripts/package.sh), checked by lintian.
+# The Debian package in build/package, built in a fresh root of this machine's release that holds only its
+# Build-Depends, then checked by lintian (see scripts/package.sh; needs root).
 package: deps
 	@scripts/install-deps.sh --package
 	@scripts/package.sh

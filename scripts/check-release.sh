@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Tries the README's two commands as a new user of another Debian release would: a fresh root file system
 # of that release, the current commit cloned into it, `make test`, then `make run` from a second fresh clone
-# under an Xvfb inside the root until the window shows, ended with Escape. With --package, `make package`
-# runs there too (lintian must find no error) and the package's Depends line is printed; with --bench,
-# `make bench` and the instruction count of scripts/count-instructions.sh, with their results printed.
+# under an Xvfb inside the root until the window shows, ended with Escape. With --package, the commit's
+# package is built as Debian's builders would (its scripts/package.sh RELEASE: a second fresh root holding
+# only build-essential and the Build-Depends; lintian must find no error) and its Depends line is printed;
+# with --bench, `make bench` and the instruction count of scripts/count-instructions.sh, with their results
+# printed.
 # Usage: check-release.sh RELEASE [--package] [--bench] (e.g. trixie). Prints one line per stage with its
 # time; on a failure, the stage's last lines.
 set -euo pipefail
@@ -80,9 +82,14 @@ root_run "cat /tmp/run.log" >>"$root_log" 2>&1 || true
 root_stage_done
 
 if [ "$package" = yes ]; then
-  root_stage "make package"
-  root_run "cd /root/lumivane && make package" >>"$root_log" 2>&1 || root_fail
-  grep -E '^package: (SDL3|built|Depends|lintian: no errors)' "$root_log" | while IFS= read -r line; do root_say "$line"; done
+  root_stage "the package, built in a fresh $release root of its Build-Depends"
+  package_dir=$(mktemp -d)
+  # The clone's own script, so that the package is the commit's, not this tree's.
+  LUMIVANE_PACKAGE_DIR=$package_dir "$root_dir/root/lumivane/scripts/package.sh" "$release" >>"$root_log" 2>&1 ||
+    root_fail
+  rm -rf "$package_dir"
+  grep -E '^package \[[a-z]+\]: (fresh|SDL3|built|Depends|apt-get build-dep|dpkg-checkbuilddeps|dpkg-buildpackage|lintian)' \
+    "$root_log" | while IFS= read -r line; do root_say "$line"; done
   root_stage_done
 fi
 

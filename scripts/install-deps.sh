@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure the machine has everything Lumivane needs to build, test and benchmark, and with --package,
-# to build its Debian package (debhelper, lintian, git and debian/control's build dependencies). On Debian
-# it installs what is missing with apt: SDL3 from the release where the release packages it (Debian 13 and
-# later), or, on Debian 12, SDL3 built once from Debian's own source package of the next release. Elsewhere
-# it only checks and, when something is missing, names it. Every step is skipped when its result is there.
+# what scripts/package.sh needs to build its Debian package in a fresh root (mmdebstrap, git; the package's
+# Build-Depends are installed in that root, never here). On Debian it installs what is missing with apt:
+# SDL3 from the release where the release packages it (Debian 13 and later), or, on Debian 12, SDL3 built
+# once from Debian's own source package of the next release. Elsewhere it only checks and, when something
+# is missing, names it. Every step is skipped when its result is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -64,6 +65,9 @@ step() {
   rm -f "$log"
 }
 
+# Other programs on the machine may be installing packages too: wait for dpkg's lock rather than fail.
+apt_get() { apt-get -o DPkg::Lock::Timeout=900 "$@"; }
+
 need_root() {
   if [ "$(id -u)" -ne 0 ]; then
     say "$1 needs root rights. Run this, then try again:"
@@ -72,8 +76,12 @@ need_root() {
   fi
 }
 
+# The multiarch triplet (the lib/ folder that names the machine type) of the libraries CMake installs: the
+# compiler's, as CMake asks it; dpkg's where there is no compiler yet. Empty when neither answers.
+multiarch=$({ c++ -print-multiarch || dpkg-architecture -qDEB_HOST_MULTIARCH; } 2>/dev/null || true)
+
 sdl_pkg_config() {
-  PKG_CONFIG_PATH=$sdl_prefix/lib/pkgconfig:$sdl_prefix/lib/x86_64-linux-gnu/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
+  PKG_CONFIG_PATH=$sdl_prefix/lib/pkgconfig${multiarch:+:$sdl_prefix/lib/$multiarch/pkgconfig}${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
     pkg-config "$@" sdl3 2>/dev/null
 }
 
@@ -130,26 +138,20 @@ sdl_current() {
   return 0
 }
 
-packaging=no
 if [ "${1:-}" = --package ]; then
-  packaging=yes
-  packages+=(debhelper lintian dpkg-dev git)
+  packages+=(mmdebstrap git)
 fi
 
 mapfile -t missing < <(not_installed "${packages[@]}")
 need_sdl=no
 sdl_current || need_sdl=yes
-need_build_deps=no
-if [ "$packaging" = yes ] && ! (cd "$here/.." && dpkg-checkbuilddeps >/dev/null 2>&1); then
-  need_build_deps=yes
-fi
 
-if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ] && [ "$need_build_deps" = no ]; then
+if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ]; then
   exit 0
 fi
 need_root "installing ${missing[*]:-SDL3}"
 export DEBIAN_FRONTEND=noninteractive
-step "updating apt's package lists" apt-get update
+step "updating apt's package lists" apt_get update
 
 sdl_from_release=no
 if [ "$need_sdl" = yes ]; then
@@ -166,11 +168,7 @@ if [ "$need_sdl" = yes ]; then
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
-  step "installing Debian packages: ${missing[*]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
-if [ "$need_build_deps" = yes ]; then
-  step "installing the package's build dependencies (debian/control)" apt-get build-dep -y "$here/.."
+  step "installing Debian packages: ${missing[*]}" apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 if [ "$need_sdl" = no ]; then
@@ -202,7 +200,7 @@ Suites: trixie
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-  step "updating apt's package lists" apt-get update
+  step "updating apt's package lists" apt_get update
 fi
 
 mkdir -p "$deps_dir"
@@ -213,7 +211,7 @@ shopt -s nullglob
 sources=(libsdl3-*/)
 if [ ${#sources[@]} -eq 0 ]; then
   step "downloading the SDL3 source package (apt verifies the signed index and the hashes)" \
-    apt-get source --download-only libsdl3
+    apt_get source --download-only libsdl3
   dsc=(libsdl3_*.dsc)
   step "unpacking ${dsc[0]}" dpkg-source --no-check -x "${dsc[0]}"
   sources=(libsdl3-*/)

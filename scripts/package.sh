@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
-# Builds Lumivane's Debian package in build/package: the source package (the tree's tracked files as the
-# upstream tarball, plus, where the release has no SDL3, Debian's own SDL3 source as its sdl3 component)
-# and lumivane_<version>-1_<arch>.deb, with dpkg-buildpackage; then runs lintian over the .changes.
+# Builds Lumivane's Debian package for a Debian release the way Debian's builders do: the source tree is
+# made here (the tracked files as the upstream tarball, plus, where the release has no SDL3, Debian's own
+# SDL3 source as its sdl3 component), and the package is built from it with dpkg-buildpackage in a fresh
+# root of that release that holds only build-essential and the package's Build-Depends (apt-get build-dep),
+# never the install script. Where the sdl3 component is carried, the build profile
+# pkg.lumivane.sdl3-component selects it. The release's own lintian then checks the .changes.
+# Usage: package.sh [RELEASE] (default: this machine's release); results in build/package, or in
+# LUMIVANE_PACKAGE_DIR. Needs root and mmdebstrap.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
-say() { printf 'package: %s\n' "$*"; }
+# shellcheck source=/dev/null
+release=${1:-$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")}
+[ -n "$release" ] || { echo "package: this machine names no release; give one (package.sh RELEASE)" >&2; exit 2; }
+out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package}
+root_label="package [$release]"
+# shellcheck source=scripts/release-root.sh
+source "$here/release-root.sh"
 started=$(date +%s)
+profile=pkg.lumivane.sdl3-component
 
 version=$(sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-[ -n "$version" ] || { say "no version in CMakeLists.txt"; exit 1; }
-out=$repo/build/package
+[ -n "$version" ] || { root_say "no version in CMakeLists.txt"; exit 1; }
 src=$out/lumivane-$version
 rm -rf "$out"
 mkdir -p "$src"
 
-say "upstream tarball lumivane_$version.orig.tar.xz from the tracked files"
+root_stage "fresh $release build root (mmdebstrap, buildd)"
+root_create "$release" buildd
+root_run "apt-get update" >>"$root_log" 2>&1 || root_fail
+# Where the release has no SDL3 of its own, the package carries Debian's SDL3 source.
+policy=$(root_run "apt-cache policy libsdl3-dev")
+candidate=$(sed -n 's/^ *Candidate: *//p' <<<"$policy")
+profiles=""
+if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then
+  profiles=$profile
+fi
+root_stage_done
+
+root_stage "source tree${profiles:+ with the sdl3 component}"
 files=()
 while IFS= read -r -d '' f; do
   [[ "$f" == debian/* ]] || [ ! -e "$repo/$f" ] || files+=("$f")
@@ -25,27 +48,23 @@ tar -C "$repo" --transform "s,^,lumivane-$version/," --owner=0 --group=0 --numer
   -cJf "$out/lumivane_$version.orig.tar.xz" "${files[@]}"
 tar -C "$out" -xf "$out/lumivane_$version.orig.tar.xz"
 cp -r "$repo/debian" "$src/"
-
-# The release's own SDL3 where it has one; otherwise the SDL3 source the install script fetched and
-# verified, as the sdl3 component, built statically by debian/rules.
-sdl_prefix=$(pkg-config --variable=prefix sdl3 2>/dev/null || true)
-if [ "$sdl_prefix" = /usr ]; then
-  say "SDL3 from the release's package (libsdl3-dev); no SDL3 component"
-else
+if [ -n "$profiles" ]; then
+  # The SDL3 source the install script fetched and verified, as the sdl3 component, built statically by
+  # debian/rules.
   shopt -s nullglob
   sdl_orig=("$deps_dir"/libsdl3_*.orig.tar.*)
-  if [ ${#sdl_orig[@]} -eq 0 ]; then
-    say "no SDL3 source package in $deps_dir; run scripts/install-deps.sh first"
-    exit 1
+  sdl_copyright=("$deps_dir"/libsdl3-*/debian/copyright)
+  shopt -u nullglob
+  if [ ${#sdl_orig[@]} -eq 0 ] || [ ${#sdl_copyright[@]} -eq 0 ]; then
+    root_fail "$release has no libsdl3-dev and $deps_dir holds no SDL3 source package; run scripts/install-deps.sh first"
   fi
   component=$out/lumivane_$version.orig-sdl3.tar.${sdl_orig[0]##*.tar.}
-  say "SDL3 component from ${sdl_orig[0]##*/}"
+  root_say "SDL3 component from ${sdl_orig[0]##*/}, built with the profile $profile"
   cp "${sdl_orig[0]}" "$component"
   mkdir -p "$src/sdl3"
   tar -C "$src/sdl3" --strip-components=1 -xf "$component"
   # SDL's own copyright paragraphs, their paths moved under sdl3/, but for its packaging's and the zlib
   # licence text debian/copyright already has.
-  sdl_copyright=("$deps_dir"/libsdl3-*/debian/copyright)
   printf '\n' >>"$src/debian/copyright"
   awk 'BEGIN { RS = ""; ORS = "\n\n" }
        NR == 1 || /^Files: debian\// || /^License: Zlib\n/ { next }
@@ -66,26 +85,57 @@ else
          print text; next
        }
        { print }' "${sdl_copyright[0]}" >>"$src/debian/copyright"
+else
+  root_say "SDL3 from $release's libsdl3-dev $candidate; no SDL3 component"
 fi
+# The build runs as an unprivileged user, as on Debian's builders (Rules-Requires-Root: no).
+root_host mkdir -p "$root_dir/build"
+root_host cp -a "$out"/. "$root_dir/build/"
+root_run "useradd --create-home builder && chown -R builder: /build" >>"$root_log" 2>&1 || root_fail
+root_stage_done
 
-say "dpkg-buildpackage (source and binary; the log is build/package/build.log)"
-build_start=$(date +%s)
-# --jobs-try=auto: as many parallel jobs as the machine has cores, passed to debian/rules in DEB_BUILD_OPTIONS.
-if ! (cd "$src" && dpkg-buildpackage -us -uc --jobs-try=auto) >"$out/build.log" 2>&1; then
-  say "dpkg-buildpackage failed; its last lines:"
-  tail -n 40 "$out/build.log"
-  exit 1
+root_stage "apt-get build-dep${profiles:+ -P $profiles}"
+root_run "DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ${profiles:+-P $profiles} /build/lumivane-$version" \
+  >>"$root_log" 2>&1 || root_fail
+root_stage_done
+
+root_stage "dpkg-checkbuilddeps${profiles:+ -P $profiles}"
+root_run "cd /build/lumivane-$version && runuser -u builder -- dpkg-checkbuilddeps ${profiles:+-P $profiles}" \
+  >>"$root_log" 2>&1 || root_fail
+root_stage_done
+
+root_stage "dpkg-buildpackage (source and binary)"
+# --jobs-try=auto: as many parallel jobs as the root sees cores, passed to debian/rules in DEB_BUILD_OPTIONS.
+# The whole log is kept beside the results.
+if ! root_run "cd /build/lumivane-$version &&
+     runuser -u builder -- env ${profiles:+DEB_BUILD_PROFILES=$profiles} dpkg-buildpackage -us -uc --jobs-try=auto" \
+  >"$out/build.log" 2>&1; then
+  cp "$out/build.log" "$root_log"
+  root_fail
 fi
-say "dpkg-buildpackage took $(($(date +%s) - build_start)) s"
+root_stage_done
 
 shopt -s nullglob
+built=("$root_dir"/build/lumivane_*)
+shopt -u nullglob
+[ ${#built[@]} -gt 0 ] || root_fail "dpkg-buildpackage left no lumivane_* files"
+cp "${built[@]}" "$out/"
 debs=("$out"/lumivane_*.deb)
-changes=("$out"/lumivane_*.changes)
-say "built ${debs[0]##*/}: $(du -k "${debs[0]}" | cut -f1) KiB; installed size $(dpkg-deb -f "${debs[0]}" Installed-Size) KiB"
-say "Depends: $(dpkg-deb -f "${debs[0]}" Depends)"
-say "Recommends: $(dpkg-deb -f "${debs[0]}" Recommends)"
-say "lintian over ${changes[0]##*/}:"
+changes=("$out"/lumivane_*_"$(root_run "dpkg --print-architecture")".changes)
+root_say "built ${debs[0]##*/}: $(du -k "${debs[0]}" | cut -f1) KiB; installed size $(dpkg-deb -f "${debs[0]}" Installed-Size) KiB"
+root_say "Depends: $(dpkg-deb -f "${debs[0]}" Depends)"
+root_say "Recommends: $(dpkg-deb -f "${debs[0]}" Recommends)"
+
+root_stage "lintian over ${changes[0]##*/}"
+# Installed after the build, so that it never stands in for a missing Build-Depends.
+root_run "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian" >>"$root_log" 2>&1 ||
+  root_fail
 lintian_status=0
-lintian --info --display-info "${changes[0]}" || lintian_status=$?
-[ "$lintian_status" -eq 0 ] || { say "lintian reported errors"; exit 1; }
-say "lintian: no errors; make package took $(($(date +%s) - started)) s in all"
+root_run "cd /build && runuser -u builder -- lintian --info --display-info ${changes[0]##*/}" || lintian_status=$?
+[ "$lintian_status" -eq 0 ] || root_fail "lintian reported errors"
+root_stage_done
+
+root_stage "tear-down"
+root_teardown
+root_stage_done
+root_say "lintian: no errors; the package took $(($(date +%s) - started)) s in all"

@@ -35,6 +35,23 @@ root_fail() {
 # Runs a command on the host as part of the current stage, its output kept in the stage's log.
 root_host() { "$@" >>"$root_log" 2>&1 || root_fail "$1 failed"; }
 
+# root_source_options MIRROR RELEASE: the options of the release's apt entry. A mirror that is a dated
+# snapshot keeps a testing release's Release file past its Valid-Until; for that release alone apt's
+# validity check is turned off, and the run says so. The signature is still checked.
+root_source_options() {
+  local mirror=$1 release=$2 release_file valid_until
+  release_file=$(mktemp)
+  # apt-helper comes with apt, so this works wherever mmdebstrap does.
+  if /usr/lib/apt/apt-helper download-file "$mirror/dists/$release/InRelease" "$release_file" >/dev/null 2>&1; then
+    valid_until=$(sed -n 's/^Valid-Until: //p' "$release_file")
+  fi
+  rm -f "$release_file"
+  if [ -n "${valid_until:-}" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
+    root_say "$release's Release file expired on $valid_until; apt's validity check is off for $release" >&2
+    printf 'check-valid-until=no\n'
+  fi
+}
+
 # root_create RELEASE VARIANT [PACKAGE,...]: a new root of the release under /var/tmp.
 root_create() {
   local release=$1 variant=$2 include=${3:-}
@@ -44,8 +61,10 @@ root_create() {
   mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
   root_dir=$(mktemp -d /var/tmp/lumivane-root.XXXXXX)
   trap root_teardown EXIT
+  local options
+  options=$(root_source_options "$mirror" "$release")
   root_host mmdebstrap --variant="$variant" ${include:+--include="$include"} "$release" "$root_dir/fs" \
-    "deb $mirror $release main"
+    "deb ${options:+[$options] }$mirror $release main"
   root_dir=$root_dir/fs
   # What programs inside expect of a running system; the name server comes from the host.
   root_host mount -t proc proc "$root_dir/proc"

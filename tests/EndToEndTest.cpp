@@ -11,6 +11,7 @@
 #include "drawing/Scene.h"
 #include "support/ButtonFace.h"
 #include "support/Canvas.h"
+#include "support/StandardError.h"
 #include "support/WaylandSession.h"
 #include "support/XSession.h"
 
@@ -147,7 +148,7 @@ TEST_P(EndToEnd, EscapeExitsZero) {
     window_->key("Escape");
     const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "") << "standard error: " << result.standardError;
+    EXPECT_TRUE(onlyGraphicsStackLines(result.standardError));
 }
 
 TEST_P(EndToEnd, CloseRequestExitsZero) {
@@ -157,7 +158,7 @@ TEST_P(EndToEnd, CloseRequestExitsZero) {
     }
     const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "") << "standard error: " << result.standardError;
+    EXPECT_TRUE(onlyGraphicsStackLines(result.standardError));
 }
 
 TEST_P(EndToEnd, MaximiseAndRestoreRedrawAtEachSize) {

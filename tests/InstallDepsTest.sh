@@ -18,8 +18,12 @@ for dir in /usr/local/bin /usr/bin /bin; do
   done
 done
 
+# This machine's multiarch triplet, as the compiler (and so CMake) has it.
+multiarch=$({ c++ -print-multiarch || dpkg-architecture -qDEB_HOST_MULTIARCH; } 2>/dev/null || true)
+[ -n "$multiarch" ] || { echo "FAIL: neither c++ -print-multiarch nor dpkg-architecture names the triplet"; exit 1; }
+
 # PKG_CONFIG_PATH as the build sees it, so that an SDL3 in /usr/local is found as CMake finds it.
-pc_path=/usr/local/lib/pkgconfig:/usr/local/lib/x86_64-linux-gnu/pkgconfig
+pc_path=/usr/local/lib/pkgconfig:/usr/local/lib/$multiarch/pkgconfig
 
 # expect NAME STATUS PATTERN COMMAND...: the script's status and, for a failure, exactly one line matching.
 expect() {
@@ -52,7 +56,7 @@ ln -s "$(command -v xdotool)" "$bin/xdotool"
 pc=$work/pkgconfig
 mkdir -p "$pc"
 shopt -s nullglob
-for file in /usr/lib/x86_64-linux-gnu/pkgconfig/*.pc /usr/share/pkgconfig/*.pc /usr/lib/pkgconfig/*.pc; do
+for file in /usr/lib/"$multiarch"/pkgconfig/*.pc /usr/share/pkgconfig/*.pc /usr/lib/pkgconfig/*.pc; do
   [ -e "$pc/${file##*/}" ] || cp "$file" "$pc/"
 done
 rm -f "$pc/sdl3.pc"

@@ -58,9 +58,11 @@ TEST(Memcheck, AWholeSessionLosesNothingAndTouchesNoInvalidMemory) {
     std::remove(log.c_str());
 
     // SDL's software renderer: a GL driver under valgrind is slow and reports Mesa's own leaks, which say
-    // nothing about this program.
+    // nothing about this program. Forty frames per stack, not valgrind's twelve: with Debian 14's expat (2.9)
+    // and fontconfig (2.17) the configuration parse runs deeper, and a stack cut at twelve frames ends
+    // inside expat, before the fontconfig caller that the suppressions name.
     ProgramWindow window(x, {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}},
-                         {LUMIVANE_VALGRIND, "--tool=memcheck", "--leak-check=full",
+                         {LUMIVANE_VALGRIND, "--tool=memcheck", "--num-callers=40", "--leak-check=full",
                           "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
                           "--suppressions=" LUMIVANE_VALGRIND_SUPPRESSIONS, "--log-file=" + log});
     ASSERT_TRUE(window.found()) << "no window titled Lumivane appeared under valgrind";
