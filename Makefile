@@ -54,7 +54,7 @@ bench: deps
 	$(call configure-and-build,release)
 	@echo "Running the benchmarks (release, offscreen video driver; a few minutes)"
 	@SDL_VIDEO_DRIVER=offscreen build/release/bench/lumivane-bench --benchmark_repetitions=5 \
-	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 \
+	  --benchmark_display_aggregates_only=true --benchmark_min_time=0.1 \
 	  --benchmark_enable_random_interleaving=true \
 	  --benchmark_out=build/release/bench/results.json --benchmark_out_format=json $(BENCH_ARGS)
 

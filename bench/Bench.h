@@ -24,7 +24,7 @@ struct FrameSize {
 };
 
 // A sized benchmark runs at these sizes, its arguments (width, height); the pixel count is its complexity
-// N, from which the library fits how the figure grows with the window.
+// N, against which the library fits how the figure grows with the window.
 inline constexpr FrameSize frameSizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};
 
 inline FrameSize frameSize(benchmark::State& state) {
@@ -36,15 +36,16 @@ inline FrameSize frameSize(benchmark::State& state) {
 enum class Sizes { None, All, AllWithoutGrowthFit };
 
 // Registers a figure: timed by the benchmark itself (manual time), in milliseconds; at the three frame
-// sizes, with the growth fitted over them, unless told otherwise. Google Benchmark 1.7 crashes fitting
-// the growth of a benchmark whose every run ended with an error, so one expected to fail goes without.
+// sizes unless told otherwise, with the line time = c N fitted over them: c is the cost per pixel, and the
+// fit's RMS how far the figure is from growing in proportion to the window. Google Benchmark 1.7 crashes
+// fitting a benchmark whose every run ended with an error, so one expected to fail goes without the fit.
 template <typename Body>
 benchmark::internal::Benchmark* figure(const std::string& name, Body body, Sizes sizes = Sizes::All) {
     auto* b = benchmark::RegisterBenchmark(name.c_str(), body)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (const FrameSize size : frameSizes) {
         b = sizes != Sizes::None ? b->Args({size.width, size.height}) : b;
     }
-    return sizes == Sizes::All ? b->Complexity() : b;
+    return sizes == Sizes::All ? b->Complexity(benchmark::oN) : b;
 }
 
 // The names of the figures the summary (bench/Summary.cpp) sets against each other or judges.
