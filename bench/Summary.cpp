@@ -108,44 +108,41 @@ int SummaryReporter::printSummary() const {
         printRatio(size, button ? 100 * button->ms : 0, whole ? whole->ms : 0, button && whole, "%.0f%%");
     }
 
-    std::printf("\n\nTargets:\n");
-    auto target = [](const Figure* figure, const std::string& what, auto met, const char* format, auto... values) {
-        if (figure == nullptr) {
-            std::printf("  [----] %s: not measured\n", what.c_str());
-            return;
-        }
-        std::printf("  [%s] %s: ", met(*figure) ? "met " : "MISS", what.c_str());
-        std::printf(format, values(*figure)...);
-        std::printf("\n");
+    // Each target: a figure's median (ms) or one of its counters, above or at most a limit.
+    struct Target {
+        std::string figure;
+        FrameSize size;
+        std::string value;
+        bool above;
+        double limit;
     };
+    std::vector<Target> targets;
     for (const RenderPath path : offscreenPaths) {
         for (const FrameSize size : frameSizes) {
-            const double needA = size.width == 1920 ? 1.5 : 1.0;
-            target(
-                find(figures::drawAndPresent + ", " + path.name, size), std::string(path.name) + ", " + sizeName(size),
-                [needA](const Figure& f) { return f.counter("a_x") > needA && f.counter("b_x") > 1.0; },
-                "(a) takes %.2fx and (b) %.2fx Lumivane's path (want > %.1fx, > 1x)",
-                [](const Figure& f) { return f.counter("a_x"); }, [](const Figure& f) { return f.counter("b_x"); },
-                [needA](const Figure&) { return needA; });
+            const std::string designs = figures::drawAndPresent + ", " + path.name;
+            targets.push_back({designs, size, "a_x", true, size.width == 1920 ? 1.5 : 1.0});
+            targets.push_back({designs, size, "b_x", true, 1.0});
         }
     }
-    target(find(figures::endFrame + ", software", {1920, 1080}), "endFrame on the software path at 1920x1080",
-           [](const Figure& f) { return f.counter("xcopy") <= 2.5; }, "%.2fx the in-loop memcpy (want <= 2.5x)",
-           [](const Figure& f) { return f.counter("xcopy"); });
-    target(find(figures::drawAndPresent + ", software", {800, 600}), "draw+present on the software path at 800x600",
-           [](const Figure& f) { return f.counter("of16ms") <= 0.2; }, "%.1f%% of 16 ms (want <= 20%%)",
-           [](const Figure& f) { return 100 * f.counter("of16ms"); });
-    target(find(figures::startUp), "start-up", [](const Figure& f) { return f.counter("x_bare") <= 1.2; },
-           "%.1f ms, %.2fx the bare SDL program's %.1f ms (want <= 1.2x)", [](const Figure& f) { return f.ms; },
-           [](const Figure& f) { return f.counter("x_bare"); }, [](const Figure& f) { return f.counter("bare_ms"); });
-    target(find(figures::firstText), "first text draw", [](const Figure& f) { return f.ms <= 12.0; },
-           "%.2f ms; later ones %.3f ms (want first <= 12 ms)", [](const Figure& f) { return f.ms; },
-           [](const Figure& f) { return f.counter("later_ms"); });
-    target(find(figures::steadyState), "steady state at 160x120",
-           [](const Figure& f) { return f.counter("buffers_created") == 0 && f.counter("heap_growth") <= 0; },
-           "%.0f frames; buffers created: %.0f; heap growth %.0f bytes (want 0 and <= 0)",
-           [](const Figure& f) { return f.counter("frames"); }, [](const Figure& f) { return f.counter("buffers_created"); },
-           [](const Figure& f) { return f.counter("heap_growth"); });
+    targets.push_back({figures::endFrame + ", software", {1920, 1080}, "xcopy", false, 2.5});
+    targets.push_back({figures::drawAndPresent + ", software", {800, 600}, "of16ms", false, 0.2});
+    targets.push_back({figures::startUp, {}, "x_bare", false, 1.2});
+    targets.push_back({figures::firstText, {}, "ms", false, 12.0});
+    targets.push_back({figures::steadyState, {}, "buffers_created", false, 0});
+    targets.push_back({figures::steadyState, {}, "heap_growth", false, 0});
+    std::printf("\n\nTargets:\n");
+    for (const Target& t : targets) {
+        const std::string name = t.size.width > 0 ? t.figure + "/" + sizeName(t.size) : t.figure;
+        const Figure* f = find(t.figure, t.size);
+        if (f == nullptr) {
+            std::printf("  [----] %s: not measured\n", name.c_str());
+            continue;
+        }
+        const double value = t.value == "ms" ? f->ms : f->counter(t.value);
+        const bool met = t.above ? value > t.limit : value <= t.limit;
+        std::printf("  [%s] %s: %s %.3g (want %s %.3g)\n", met ? "met " : "MISS", name.c_str(), t.value.c_str(), value,
+                    t.above ? ">" : "<=", t.limit);
+    }
 
     if (!failures_.empty()) {
         std::printf("\n%zu benchmarks could not run:\n", failures_.size());
