@@ -47,13 +47,16 @@ test-asan: deps
 	@ctest --preset asan --parallel $(JOBS)
 
 # The benchmarks: Release build, SDL's offscreen video driver, five repetitions of each figure in random
-# order (the summary uses their medians), then the summary table. See docs/performance.md.
+# order; the console shows their medians, build/release/bench/results.json keeps every run (compare two
+# such files with Google Benchmark's compare.py). Fails when a benchmark could not run. See
+# docs/performance.md.
 bench: deps
 	$(call configure-and-build,release)
 	@echo "Running the benchmarks (release, offscreen video driver; a few minutes)"
 	@SDL_VIDEO_DRIVER=offscreen build/release/bench/lumivane-bench --benchmark_repetitions=5 \
-	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 \
-	  --benchmark_enable_random_interleaving=true $(BENCH_ARGS)
+	  --benchmark_display_aggregates_only=true --benchmark_min_time=0.1 \
+	  --benchmark_enable_random_interleaving=true \
+	  --benchmark_out=build/release/bench/results.json --benchmark_out_format=json $(BENCH_ARGS)
 
 # The Debian package in build/package, built in a fresh root of this machine's release that holds only its
 # Build-Depends, then checked by lintian (see scripts/package.sh; needs root).

@@ -3,7 +3,7 @@
 // monotonic clock in nanoseconds to standard output and ends at once, as the measured program does.
 #include <SDL3/SDL.h>
 
-#include "PresentedClock.h"
+#include "Clock.h"
 
 int main() {
     if (!SDL_Init(SDL_INIT_VIDEO)) {
@@ -15,5 +15,5 @@ int main() {
         return 1;
     }
     SDL_RenderClear(renderer);
-    reportPresentedAndExit(SDL_RenderPresent(renderer));
+    bench::reportPresentedAndExit(SDL_RenderPresent(renderer));
 }

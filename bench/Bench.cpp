@@ -1,35 +1,29 @@
-// The SDL session the presenting benchmarks run in, and the clock the start-up programs report in.
+// The SDL session the presenting benchmarks run in.
 #include "Bench.h"
 
-#include <ctime>
+#include "renderer/Renderer.h"
 
 namespace bench {
 
-SdlWindow::SdlWindow(int width, int height, RenderPath path) {
+SdlWindow::SdlWindow(FrameSize size, RenderPath path) {
     // Without this hint SDL backs a software renderer's window with a GL texture, which costs the software
-    // path 10 to 30 times more under the offscreen driver.
-    // SDL's Wayland driver has no plain framebuffer, so there the software renderer keeps the GL-backed one.
-    if (path == RenderPath::Software) {
+    // path 10 to 30 times more under the offscreen driver. Under Wayland the GL-backed one is all there is.
+    if (path.software && !path.wayland) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     } else {
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     }
-    if (isWayland(path)) {
+    if (path.wayland) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "wayland", SDL_HINT_OVERRIDE);
     } else {
         SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
     }
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
-        error_ = SDL_GetError();
-        return;
+    if (SDL_Init(SDL_INIT_VIDEO)) {
+        window_ = SDL_CreateWindow("Lumivane benchmark", size.width, size.height, 0);
     }
-    window_ = SDL_CreateWindow("Lumivane benchmark", width, height, 0);
-    if (window_ == nullptr) {
-        error_ = SDL_GetError();
-        return;
+    if (window_ != nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, path.software ? "software" : nullptr);
     }
-    const bool software = path == RenderPath::Software || path == RenderPath::WaylandSoftware;
-    renderer_ = SDL_CreateRenderer(window_, software ? "software" : nullptr);
     if (renderer_ == nullptr) {
         error_ = SDL_GetError();
     }
@@ -45,10 +39,10 @@ SdlWindow::~SdlWindow() {
     SDL_Quit();
 }
 
-long long monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+bool starts(RenderPath path) {
+    SdlWindow window({800, 600}, path);
+    Renderer renderer(window.renderer(), 800, 600);
+    return window.renderer() != nullptr && renderer.init();
 }
 
 }  // namespace bench

@@ -1,18 +1,84 @@
 // What each layer of a frame costs on its own and together, drawn into a Cairo image surface of the frame's
-// size, next to a memset and a memcpy of the same bytes.
+// size, next to a memset and a memcpy of the same bytes; and the whole frame on a high-density display,
+// twice the pixels per scene unit, against the same scene at 1x timed in the same loop.
 #include <cairo.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 
 #include "Bench.h"
-#include "drawing/Scene.h"
 #include "drawing/Drawing.h"
+#include "drawing/Scene.h"
 
 namespace {
 
 using namespace bench;
+
+// A Cairo image surface and its context, painted once so the first iteration draws over a whole frame.
+class Canvas {
+public:
+    Canvas(int width, int height)
+        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), cr_(cairo_create(surface_)) {
+        Drawing::clearBackground(cr_, 0.1, 0.1, 0.15);
+    }
+    ~Canvas() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    cairo_t* cr() const { return cr_; }
+    const void* pixels() const { return cairo_image_surface_get_data(surface_); }
+    void flush() const { cairo_surface_flush(surface_); }
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
+
+// Times `draw(cr, size, button, t)` into a canvas of the benchmark's frame size.
+template <typename Draw>
+void drawing(benchmark::State& state, Draw draw) {
+    const FrameSize size = frameSize(state);
+    Canvas canvas(size.width, size.height);
+    CircleButton button;
+    placeButton(button, size.width, size.height);
+    MemoryFloor floor(size.bytes());
+    int frame = 0;
+    timedLoop(state, floor, canvas.pixels(), [&] {
+        draw(canvas.cr(), size, button, animationTimeAt(frame++));
+        canvas.flush();
+    });
+}
+
+// The whole frame of a `width` x `height` scene drawn at scale 2, the benchmark's time; the same frame at
+// scale 1, alternating with it in every iteration, gives the counter x1x, the ratio of the two.
+void scaledFrame(benchmark::State& state) {
+    const FrameSize scene{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const FrameSize pixels{scene.width * 2, scene.height * 2};
+    Canvas scaled(pixels.width, pixels.height), single(scene.width, scene.height);
+    CircleButton button;
+    placeButton(button, scene.width, scene.height);
+    MemoryFloor floor(pixels.bytes());
+    double scaledSeconds = 0, singleSeconds = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        const float t = animationTimeAt(frame++);
+        auto start = Clock::now();
+        drawScaledFrame(scaled.cr(), scene.width, scene.height, 2.0, t, button);
+        scaled.flush();
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        scaledSeconds += seconds;
+        floor.measure(scaled.pixels());
+        start = Clock::now();
+        drawFrame(single.cr(), scene.width, scene.height, t, button);
+        single.flush();
+        singleSeconds += secondsSince(start);
+    }
+    floor.report(state, scaledSeconds);
+    state.counters["x1x"] = singleSeconds > 0 ? scaledSeconds / singleSeconds : 0;
+}
 
 struct ButtonState {
     const char* name;
@@ -20,76 +86,36 @@ struct ButtonState {
     bool pressed;
 };
 
-constexpr ButtonState buttonStates[] = {
-    {"idle", false, false}, {"hovered", true, false}, {"pressed", false, true}, {"pressed+hovered", true, true}};
-
-// A Cairo image surface of the frame's size, painted once so the first iteration draws over a full frame.
-class Frame {
-public:
-    explicit Frame(const FrameSize& size)
-        : size_(size),
-          surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height)),
-          cr_(cairo_create(surface_)),
-          floor_(static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * size.height) {
-        Drawing::clearBackground(cr_, 0.1, 0.1, 0.15);
-        placeButton(button_, size.width, size.height);
-    }
-    ~Frame() {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(surface_);
-    }
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-
-    template <typename Draw>
-    void run(benchmark::State& state, Draw&& draw) {
-        int frame = 0;
-        timedLoop(state, floor_, cairo_image_surface_get_data(surface_), [&] {
-            draw(cr_, animationTimeAt(frame++));
-            cairo_surface_flush(surface_);
-        });
-    }
-
-    const FrameSize& size() const { return size_; }
-    CircleButton& button() { return button_; }
-
-private:
-    FrameSize size_;
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
-    MemoryFloor floor_;
-    CircleButton button_;
-};
-
-void registerDrawingBenchmarks() {
-    for (const FrameSize& size : frameSizes()) {
-        auto add = [&](const std::string& figure, auto draw) {
-            benchmark::RegisterBenchmark((figure + "/" + size.name).c_str(),
-                                         [size, draw](benchmark::State& state) {
-                                             Frame frame(size);
-                                             frame.run(state, [&](cairo_t* cr, float t) { draw(frame, cr, t); });
-                                         })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        };
-        add("background clear", [](Frame&, cairo_t* cr, float) { Drawing::clearBackground(cr, 0.1, 0.1, 0.15); });
-        add("scene",
-            [](Frame& f, cairo_t* cr, float t) { Drawing::drawShapesDemo(cr, f.size().width, f.size().height, t); });
-        for (const ButtonState& state : buttonStates) {
-            add(std::string("button ") + state.name, [state](Frame& f, cairo_t* cr, float) {
-                const CircleButton& b = f.button();
-                Drawing::drawCircleButton(cr, b.x, b.y, b.radius, b.r, b.g, b.b, state.hovered, state.pressed);
-            });
-        }
-        add("whole frame",
-            [](Frame& f, cairo_t* cr, float t) { drawFrame(cr, f.size().width, f.size().height, t, f.button()); });
-    }
-}
-
 }  // namespace
 
 namespace bench {
+
 void registerDrawing() {
-    registerDrawingBenchmarks();
+    figure("background clear", [](benchmark::State& state) {
+        drawing(state, [](cairo_t* cr, FrameSize, const CircleButton&, float) {
+            Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
+        });
+    });
+    figure("scene", [](benchmark::State& state) {
+        drawing(state, [](cairo_t* cr, FrameSize size, const CircleButton&, float t) {
+            Drawing::drawShapesDemo(cr, size.width, size.height, t);
+        });
+    });
+    for (const ButtonState look : {ButtonState{"idle", false, false}, ButtonState{"hovered", true, false},
+                                   ButtonState{"pressed", false, true}, ButtonState{"pressed+hovered", true, true}}) {
+        figure(figures::button(look.name), [look](benchmark::State& state) {
+            drawing(state, [look](cairo_t* cr, FrameSize, const CircleButton& b, float) {
+                Drawing::drawCircleButton(cr, b.x, b.y, b.radius, b.r, b.g, b.b, look.hovered, look.pressed);
+            });
+        });
+    }
+    figure(figures::wholeFrame, [](benchmark::State& state) {
+        drawing(state, [](cairo_t* cr, FrameSize size, const CircleButton& b, float t) {
+            drawFrame(cr, size.width, size.height, t, b);
+        });
+    });
+    // Arguments: the scene's size; the frame has twice as many pixels each way.
+    figure("whole frame at scale 2", scaledFrame, Sizes::None)->Args({800, 600})->Args({1920, 1080});
 }
+
 }  // namespace bench

@@ -3,14 +3,14 @@
 // from exec to the first presented frame can be read from outside.
 #include <SDL3/SDL.h>
 
-#include "PresentedClock.h"
+#include "Clock.h"
 
 extern "C" {
 
 bool __real_SDL_RenderPresent(SDL_Renderer* renderer);
 
 bool __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
-    reportPresentedAndExit(__real_SDL_RenderPresent(renderer));
+    bench::reportPresentedAndExit(__real_SDL_RenderPresent(renderer));
 }
 
 }  // extern "C"

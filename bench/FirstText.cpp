@@ -2,18 +2,18 @@
 // writes both, in nanoseconds, to standard output.
 #include <cairo.h>
 
-#include <chrono>
 #include <cstdio>
 
+#include "Clock.h"
 #include "drawing/Drawing.h"
 
 namespace {
 
 long long drawTitle(cairo_t* cr) {
-    const auto start = std::chrono::steady_clock::now();
+    const long long start = bench::monotonicNs();
     Drawing::drawText(cr, "Lumivane Demo", 220, 30, 24);
     cairo_surface_flush(cairo_get_target(cr));
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return bench::monotonicNs() - start;
 }
 
 }  // namespace

@@ -3,27 +3,24 @@
 // later lines are what Lumivane adds on top of it.
 #include <SDL3/SDL.h>
 
-#include <chrono>
 #include <cstdio>
 
+#include "Clock.h"
 #include "drawing/Scene.h"
 #include "drawing/Drawing.h"
 #include "renderer/Renderer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class Steps {
 public:
     void mark(const char* step) {
-        const auto now = Clock::now();
-        std::printf("  %-44s %7.2f ms\n", step, std::chrono::duration<double, std::milli>(now - last_).count());
-        last_ = now;
+        std::printf("  %-44s %7.2f ms\n", step, bench::secondsSince(last_) * 1e3);
+        last_ = bench::Clock::now();
     }
 
 private:
-    Clock::time_point last_ = Clock::now();
+    bench::Clock::time_point last_ = bench::Clock::now();
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Collects every benchmark's figure while Google Benchmark prints its own lines, then prints one summary
-// table: each figure per frame size, as a ratio to the memcpy timed in its own loop and as a share of the
-// 16 ms frame period, followed by the ratios and targets the figures are judged by.
+// What Google Benchmark cannot print itself, after its own output: the figures set against each other
+// across benchmarks (Wayland against the offscreen driver, the button against the whole frame) and the
+// targets, judged on the medians the library computed; and every benchmark that could not run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -9,33 +9,28 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+#include "Bench.h"
 
-struct Figure {
-    double ms = 0;        // per iteration
-    double memcpyMs = 0;  // the in-loop memcpy of one frame's bytes, per iteration
-    double memsetMs = 0;  // the in-loop memset
-    std::map<std::string, double> counters;
-};
+namespace bench {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter();
     void ReportRuns(const std::vector<Run>& runs) override;
-
-    // A target judged outside the benchmarks, printed with the others.
-    void addTarget(bool met, const std::string& text) { extraTargets_.emplace_back(met, text); }
-
-    // Prints the table and the targets; returns how many targets were missed.
+    // Prints the summary; returns how many benchmarks could not run.
     int printSummary() const;
 
 private:
-    void add(const std::string& figure, const std::string& size, const Figure& f, double rank);
-    const Figure* find(const std::string& figure, const std::string& size) const;
-    // figure name -> size name -> figure
-    std::map<std::string, std::map<std::string, Figure>> figures_;
-    std::vector<std::string> order_;
-    std::map<std::string, double> ranks_;
-    std::vector<std::pair<bool, std::string>> extraTargets_;
+    struct Figure {
+        double ms = 0;
+        std::map<std::string, double> counters;
+        double counter(const std::string& name) const;
+    };
+    // The median (or the only run) of a figure at a size; null when it was not measured.
+    const Figure* find(const std::string& name, FrameSize size = {0, 0}) const;
+
+    std::map<std::string, Figure> figures_;  // by name and arguments: "whole frame/800/600"
+    std::vector<std::string> failures_;
 };
 
 }  // namespace bench

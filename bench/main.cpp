@@ -1,16 +1,15 @@
-// The benchmark harness behind `make bench`: Google Benchmark runs every figure, then one summary table
-// is printed. SDL runs under its offscreen video driver unless the environment names another; the Wayland
-// figures run on a headless compositor of the harness's own.
+// The benchmark harness behind `make bench`: Google Benchmark runs every figure and prints it with its
+// counters, then the summary follows. SDL runs under its offscreen video driver unless the environment
+// names another; the Wayland figures run on a headless compositor of the harness's own. Exits 1 when a
+// benchmark could not run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 
 #include "Bench.h"
 #include "Summary.h"
-#include "support/Process.h"
 #include "support/WaylandSession.h"
 
 namespace bench {
@@ -41,16 +40,6 @@ int main(int argc, char** argv) {
     bench::registerDrawing();
     bench::registerPresenting();
     bench::registerStartup();
-    // --no-steady-state leaves out the long loop run, for profiling or a quick look at a few figures.
-    bool steadyState = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-steady-state") == 0) {
-            steadyState = false;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            break;
-        }
-    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
@@ -58,21 +47,5 @@ int main(int argc, char** argv) {
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    // The long run of the application's own loop, on the software path, at a small size so that 100,000
-    // frames take about a minute; the size changes how many pixels a frame touches, not what it creates.
-    if (!steadyState) {
-        reporter.printSummary();
-        return 0;
-    }
-    std::printf("\nRunning 100,000 frames of the application's loop for the steady-state figures...\n");
-    std::fflush(stdout);
-    ChildProcess steadyRun(LUMIVANE_STEADY_STATE_EXECUTABLE,
-                           {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}},
-                           {"100000", "160", "120"});
-    const ProcessResult steady = steadyRun.wait(30 * 60 * 1000);
-    reporter.addTarget(steady.exitStatus == 0,
-                       steady.standardOutput.empty() ? "the steady-state run failed" : steady.standardOutput);
-    reporter.printSummary();
-    return 0;
+    return reporter.printSummary() == 0 ? 0 : 1;
 }
