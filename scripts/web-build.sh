@@ -239,6 +239,13 @@ build_inside() {
     step "configuring the wasm build in build/wasm" "${configure[@]}"
     printf '%s\n' "${configure[*]}" >"$wasm_build/configured-with"
   fi
+  # The preloaded files and the page's start-up script are link inputs CMake does not know of.
+  local inputs
+  inputs=$(cat "$wasm_build"/preload/* "$repo/web/pre.js" | sha256sum)
+  if [ "$(cat "$wasm_build/link-inputs" 2>/dev/null)" != "$inputs" ]; then
+    rm -f "$wasm_build/lumivane.js"
+    printf '%s\n' "$inputs" >"$wasm_build/link-inputs"
+  fi
   # The icon tool and the tests' link seam do not fit a wasm build: the program alone.
   step "building lumivane (wasm)" cmake --build "$wasm_build" --parallel "$jobs" --target lumivane
   rm -rf "$out"

@@ -213,12 +213,18 @@ const flags = [
   ...(process.getuid() === 0 ? ["--no-sandbox"] : []), "about:blank",
 ];
 // In a process group of its own, so that its helper processes can be waited for when it has gone.
+let nextId = 1;
+const pending = new Map();
 const browser = spawn(chromium, flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], detached: true });
 let browserLog = "";
 browser.on("error", (error) => { browserLog += `\ncannot start ${chromium}: ${error.message}`; });
+// A browser that has gone answers nothing more: every command still waiting fails at once.
+browser.stdio[3].on("error", () => {});
+browser.on("exit", (code, signal) => {
+  for (const { fail, method } of pending.values()) fail(new Error(`${method}: the browser ended (${signal ?? code})`));
+  pending.clear();
+});
 browser.stdio[2].on("data", (chunk) => { browserLog = (browserLog + chunk).slice(-4000); });
-let nextId = 1;
-const pending = new Map();
 const listeners = [];
 let incoming = Buffer.alloc(0);
 browser.stdio[4].on("data", (chunk) => {
@@ -237,6 +243,7 @@ browser.stdio[4].on("data", (chunk) => {
   }
 });
 function send(method, params = {}, sessionId) {
+  if (browser.pid === undefined || browser.exitCode !== null) return Promise.reject(new Error(`${method}: no browser`));
   const id = nextId++;
   browser.stdio[3].write(JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) }) + "\0");
   return new Promise((done, fail) => {
