@@ -101,7 +101,9 @@ root_cached() {
   root_stage "a $release root in $dir (mmdebstrap, $include)"
   rm -rf "$dir" "$dir.made" "$dir.new"
   mkdir -p "$(dirname "$dir")"
-  root_host mmdebstrap --variant="$variant" --include="$include" "$release" "$dir.new" "deb $mirror $release main"
+  # mmdebstrap mounts /proc and /dev in the root while it installs: in a namespace of its own, those go with it.
+  root_host unshare -m --propagation private mmdebstrap --variant="$variant" --include="$include" "$release" "$dir.new" \
+    "deb $mirror $release main"
   mv "$dir.new" "$dir"
   printf '%s\n' "$wanted" >"$dir.made"
   root_stage_done

@@ -290,6 +290,10 @@ else
   else
     say "this release's Emscripten (${candidate:-none}) is older than $emscripten_min: building in a $builder_release root"
     need_root "a $builder_release root"
+    if ! command -v mmdebstrap >/dev/null 2>&1; then
+      step "updating apt's package lists" apt-get -o DPkg::Lock::Timeout=900 update
+      step "installing mmdebstrap" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends mmdebstrap
+    fi
     root_cached "$builder_root" "$builder_release" apt "$(IFS=,; echo "${builder_packages[*]}")"
     mkdir -p "$deps_dir"
     root_enter "$builder_root" "$repo/scripts/web-build.sh --inside" "$repo" "$deps_dir"

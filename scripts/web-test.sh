@@ -18,9 +18,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     say "installing ${missing[*]} needs root rights; run: sudo $0"
     exit 1
   fi
-  say "installing ${missing[*]}"
+  say "installing ${missing[*]} (after updating apt's package lists)"
   log=$(mktemp)
-  if ! apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+  if ! { apt-get -o DPkg::Lock::Timeout=900 update &&
+    apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
     say "failed: installing ${missing[*]}; the last lines of its output:"
     tail -n 40 "$log" >&2
     rm -f "$log"

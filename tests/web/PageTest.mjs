@@ -276,6 +276,13 @@ async function main() {
   // A viewport the whole page fits in (a headless window's own viewport is smaller than the window).
   const viewport = { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false };
   await page("Emulation.setDeviceMetricsOverride", viewport);
+  // Each frame is one texture upload through WebGL: counting them gives the page's frame rate.
+  await page("Page.addScriptToEvaluateOnNewDocument", { source: `
+      window.lumivaneUploads = 0;
+      for (const gl of [WebGLRenderingContext, WebGL2RenderingContext]) {
+        const upload = gl.prototype.texSubImage2D;
+        gl.prototype.texSubImage2D = function (...args) { window.lumivaneUploads++; return upload.apply(this, args); };
+      }` });
   await page("Page.navigate", { url });
 
   // Running once the runtime is up and the first frames have been drawn.
@@ -333,8 +340,12 @@ async function main() {
   }
 
   // The animation runs: a second later the moving shapes are elsewhere, the still ones where they were.
+  const uploads = await evaluate("window.lumivaneUploads");
+  const counted = Date.now();
   await sleep(1000);
   const later = await screenshot();
+  const rate = ((await evaluate("window.lumivaneUploads")) - uploads) / ((Date.now() - counted) / 1000);
+  console.log(`# frames presented a second: ${rate.toFixed(1)}`);
   const moved = changedPixels(first, later, { x0: 0, y0: 0, x1: width, y1: height });
   check(moved > 1000, "the scene moves: a second later many pixels differ", `${moved} pixels`);
   check(compare(later, rest, heading).differing === 0, "the heading stays still");
