@@ -131,6 +131,12 @@ emscripten_usable() {
   dpkg --compare-versions "$version" ge "$emscripten_min"
 }
 
+# apt_install PACKAGE...: Debian packages, from freshly updated package lists (a new machine may have none).
+apt_install() {
+  step "updating apt's package lists" apt-get -o DPkg::Lock::Timeout=900 update
+  step "installing $*" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$@"
+}
+
 need_root() {
   [ "$(id -u)" -eq 0 ] && return 0
   say "$1 needs root rights; run: sudo $0"
@@ -143,8 +149,7 @@ stage_preload() {
   local font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   if [ ! -f "$font" ]; then
     need_root "installing fonts-dejavu-core"
-    step "installing fonts-dejavu-core" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
-      fonts-dejavu-core
+    apt_install fonts-dejavu-core
   fi
   mkdir -p "$wasm_build/preload"
   cp "$font" "$repo/web/fonts.conf" "$wasm_build/preload/"
@@ -284,15 +289,13 @@ else
   candidate=$(apt-cache policy emscripten 2>/dev/null | awk '/Candidate:/ { print $2 }')
   if [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge "$emscripten_min"; then
     need_root "installing Emscripten"
-    step "installing ${builder_packages[*]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
-      "${builder_packages[@]}"
+    apt_install "${builder_packages[@]}"
     "$0" --inside
   else
     say "this release's Emscripten (${candidate:-none}) is older than $emscripten_min: building in a $builder_release root"
     need_root "a $builder_release root"
     if ! command -v mmdebstrap >/dev/null 2>&1; then
-      step "updating apt's package lists" apt-get -o DPkg::Lock::Timeout=900 update
-      step "installing mmdebstrap" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends mmdebstrap
+      apt_install mmdebstrap
     fi
     root_cached "$builder_root" "$builder_release" apt "$(IFS=,; echo "${builder_packages[*]}")"
     mkdir -p "$deps_dir"
