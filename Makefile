@@ -6,7 +6,7 @@
 PRESET ?= release
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan bench package web web-serve web-test clean
+.PHONY: all deps build run test test-release test-asan bench package clean
 
 all: build
 
@@ -62,6 +62,7 @@ package: deps
 
 # The browser build in build/web (scripts/web-build.sh; see docs/web.md), its test in headless Chromium, and
 # a local server for it on 127.0.0.1:8000.
+.PHONY: web web-test web-serve
 web:
 	@LUMIVANE_WEB_JOBS=$${LUMIVANE_WEB_JOBS:-$(JOBS)} scripts/web-build.sh
 
