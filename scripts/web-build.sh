@@ -105,7 +105,7 @@ fetch_orig() {
   return 1
 }
 
-# A private apt configuration for Debian's source lists (this release and the next two), so the machine's own
+# A private apt configuration for Debian's source lists (Debian 13's and testing's), so the machine's own
 # sources stay as they are. Testing's Release file in a dated archive has expired: only that suite skips the
 # validity check.
 source_lists() {
@@ -158,23 +158,8 @@ stage_preload() {
 # ---- the build proper, with a new enough Emscripten on PATH ----
 
 build_deps_inside() {
-  local wanted
-  wanted=$(
-    echo "emscripten $(emcc -dumpversion)"
-    printf '%s\n' "${deps[@]}"
-    for name in libsdl3 pixman freetype expat fontconfig cairo; do
-      local -n o="opts_$name" p="patch_$name"
-      echo "$name ${o[*]} ${p[*]}"
-    done
-  )
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && [ -f "$prefix/lib/pkgconfig/cairo.pc" ]; then
-    say "the wasm dependencies in $prefix are up to date"
-    return 0
-  fi
-  rm -rf "$prefix" "$deps_dir/build" "$deps_dir/src" "$stamp"
-  mkdir -p "$prefix" "$deps_dir/build" "$deps_dir/src"
-  cat >"$deps_dir/emscripten.cross" <<EOF
-[binaries]
+  local cross
+  cross="[binaries]
 c = 'emcc'
 cpp = 'em++'
 ar = 'emar'
@@ -189,8 +174,23 @@ pkg_config_libdir = ['$prefix/lib/pkgconfig']
 system = 'emscripten'
 cpu_family = 'wasm32'
 cpu = 'wasm32'
-endian = 'little'
-EOF
+endian = 'little'"
+  local wanted
+  wanted=$(
+    echo "emscripten $(emcc -dumpversion)"
+    echo "$cross"
+    for entry in "${deps[@]}"; do
+      local -n o="opts_${entry%% *}" p="patch_${entry%% *}"
+      echo "$entry ${o[*]} ${p[*]}"
+    done
+  )
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && [ -f "$prefix/lib/pkgconfig/cairo.pc" ]; then
+    say "the wasm dependencies in $prefix are up to date"
+    return 0
+  fi
+  rm -rf "$prefix" "$deps_dir/build" "$deps_dir/src" "$stamp"
+  mkdir -p "$prefix" "$deps_dir/build" "$deps_dir/src"
+  printf '%s\n' "$cross" >"$deps_dir/emscripten.cross"
   local entry package version system tarball src
   for entry in "${deps[@]}"; do
     read -r package version system <<<"$entry"
@@ -201,7 +201,9 @@ EOF
     # Tarballs differ in their folder levels (expat's has an extra one): take the folder with the build file.
     local build_file=meson.build
     [ "$system" = cmake ] && build_file=CMakeLists.txt
-    src=$(dirname "$(find "$src" -maxdepth 3 -name "$build_file" -printf '%d %p\n' | sort -n | head -n 1 | cut -d' ' -f2)")
+    local found
+    found=$(find "$src" -maxdepth 3 -name "$build_file" -printf '%d %p\n')
+    src=$(dirname "$(awk 'NR == 1 || $1 < depth { depth = $1; path = $2 } END { print path }' <<<"$found")")
     local -n patches="patch_$package" options="opts_$package"
     local patch file line replacement
     for patch in "${patches[@]}"; do
