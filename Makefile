@@ -64,5 +64,18 @@ package: deps
 	@scripts/install-deps.sh --package
 	@scripts/package.sh
 
+# The browser build in build/web (scripts/web-build.sh; see docs/web.md), its test in headless Chromium, and
+# a local server for it on 127.0.0.1:8000.
+.PHONY: web web-test web-serve
+web:
+	@LUMIVANE_WEB_JOBS=$${LUMIVANE_WEB_JOBS:-$(JOBS)} scripts/web-build.sh
+
+web-test: deps
+	$(call configure-and-build,release,lumivane-snapshot)
+	@scripts/web-test.sh
+
+web-serve:
+	@node scripts/web-serve.mjs build/web 8000
+
 clean:
 	rm -rf build

@@ -104,3 +104,46 @@ root_teardown() {
   fi
   root_dir=""
 }
+
+# root_cached DIR RELEASE VARIANT PACKAGES: a root of the release kept in DIR between runs, made again only when
+# it was made for another release, variant or package list. Nothing is mounted in it outside root_enter.
+root_cached() {
+  local dir=$1 release=$2 variant=$3 include=$4 wanted
+  wanted="$release $variant $include"
+  if [ -f "$dir.made" ] && [ "$(cat "$dir.made")" = "$wanted" ] && [ -d "$dir" ]; then
+    root_say "the $release root in $dir is there"
+    return 0
+  fi
+  command -v mmdebstrap >/dev/null 2>&1 || { root_say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
+  local mirror
+  mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
+  root_stage "a $release root in $dir (mmdebstrap, $include)"
+  rm -rf "$dir" "$dir.made" "$dir.new"
+  mkdir -p "$(dirname "$dir")"
+  # mmdebstrap mounts /proc and /dev in the root while it installs: in a namespace of its own, those go with it.
+  root_host unshare -m --propagation private mmdebstrap --variant="$variant" --include="$include" "$release" "$dir.new" \
+    "deb $mirror $release main"
+  mv "$dir.new" "$dir"
+  printf '%s\n' "$wanted" >"$dir.made"
+  root_stage_done
+}
+
+# root_enter DIR COMMAND [FOLDER...]: runs a shell command as root in the root at DIR with the FOLDERs of
+# this machine bound at the same paths. The mounts live in a private mount namespace, so they are gone when
+# the command ends, however it ends. The environment keeps only the LUMIVANE_ variables.
+root_enter() {
+  local dir=$1 command=$2 folder
+  shift 2
+  local setup="mount -t proc proc '$dir/proc' && mount --rbind /dev '$dir/dev'"
+  for folder in "$@"; do
+    mkdir -p "$dir$folder"
+    setup+=" && mount --bind '$folder' '$dir$folder'"
+  done
+  local keep=()
+  while IFS='=' read -r name _; do
+    [[ "$name" == LUMIVANE_* ]] && keep+=("$name=${!name}")
+  done < <(env)
+  unshare -m --propagation private /bin/sh -c "$setup && exec chroot '$dir' /usr/bin/env -i HOME=/root \
+    LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \"\$@\" /bin/bash -c '$command'" \
+    root-enter "${keep[@]}"
+}

@@ -1,0 +1,307 @@
+#!/usr/bin/env bash
+# Lumivane for the browser: builds the program for WebAssembly with Emscripten into build/web (index.html and
+# the program's .js, .wasm and .data), any static web server can serve it. SDL3, pixman, FreeType, expat,
+# fontconfig and Cairo are built once from Debian's source packages into a cache, and again only when their
+# versions or build options change. Where the release's Emscripten is too old to build SDL3 (Debian 12's
+# 3.1.6 lacks EM_JS_DEPS), everything is built inside a Debian 13 root kept in the same cache.
+# The cache is /var/cache/lumivane-web unless LUMIVANE_WEB_CACHE names another. Needs root rights for
+# whatever the machine still lacks. Prints one line per step; on a failure, the step's last lines.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+cache=${LUMIVANE_WEB_CACHE:-/var/cache/lumivane-web}
+root_label=web
+# shellcheck source=scripts/release-root.sh
+source "$here/release-root.sh"
+
+# EM_JS_DEPS, which SDL3 uses, came with Emscripten 3.1.24.
+emscripten_min=3.1.24
+builder_release=trixie
+# What the build needs besides Emscripten: the dependencies' build systems, and gperf for fontconfig.
+builder_packages=(emscripten cmake meson ninja-build pkgconf python3 xz-utils gperf)
+builder_root=$cache/$builder_release-root
+# Sources, builds and the wasm prefix; the builder root sees this folder at the same path.
+deps_dir=$cache/deps
+
+# The dependencies in build order: Debian source package, upstream version, build system. Each is built from
+# Debian's orig tarball of that version, as a static library in the wasm prefix.
+deps=(
+  "libsdl3 3.2.10+ds cmake"
+  "pixman 0.44.0 meson"
+  "freetype 2.13.3+dfsg meson"
+  "expat 2.8.3 cmake"
+  "fontconfig 2.15.0 meson"
+  "cairo 1.18.4 meson"
+)
+# Their options and patches are read through namerefs (opts_NAME, patch_NAME).
+# shellcheck disable=SC2034
+{
+# Their options: only what the program draws with. Cairo draws text through FreeType and fontconfig (without
+# them it falls back to its built-in stroke font); nothing reads or writes PNG or compressed data.
+opts_libsdl3=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF)
+opts_pixman=(-Dtests=disabled -Ddemos=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled)
+opts_freetype=(-Dzlib=disabled -Dpng=disabled -Dbzip2=disabled -Dbrotli=disabled -Dharfbuzz=disabled
+  -Dtests=disabled)
+opts_expat=(-DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
+  -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF)
+opts_fontconfig=(-Ddoc=disabled -Dtests=disabled -Dtools=disabled -Dcache-build=disabled -Dnls=disabled)
+opts_cairo=(-Dfontconfig=enabled -Dfreetype=enabled -Dpng=disabled -Dzlib=disabled -Dxlib=disabled
+  -Dxcb=disabled -Dglib=disabled -Dtests=disabled -Dlzo=disabled -Dspectre=disabled -Dsymbol-lookup=disabled
+  -Dgtk2-utils=disabled)
+# Meson links a library that uses threads with -pthread for Emscripten, and the program then fails to link
+# against SDL's objects, built without atomics ("--shared-memory is disallowed"). A page without threads
+# needs no cross-origin isolation either, so pixman and fontconfig are built without them:
+# FILE|LINE|REPLACEMENT, checked to match before the build.
+patch_pixman=("meson.build|dep_threads = dependency('threads')|dep_threads = null_dep")
+patch_fontconfig=("meson.build|  thread_dep = dependency('threads')|  thread_dep = dependency('', required: false)")
+patch_libsdl3=() patch_freetype=() patch_expat=() patch_cairo=()
+}
+
+# The program's link: ASYNCIFY lets its loop, which sleeps with SDL_Delay(16), hand the browser back its
+# thread each frame, as written; returning from main ends the runtime, so the page can say so. The font
+# and its configuration are preloaded into the page's file system.
+link_flags=(-sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
+  "--pre-js=$repo/web/pre.js" "--preload-file=$repo/build/wasm/preload@/fonts")
+
+wasm_build=$repo/build/wasm
+out=$repo/build/web
+prefix=$deps_dir/prefix
+stamp=$deps_dir/stamp
+
+say() { root_say "$*"; }
+
+# step WHAT COMMAND...: one line, then the command with its output kept; its last lines when it fails.
+step() {
+  root_stage "$1"
+  shift
+  "$@" >>"$root_log" 2>&1 || root_fail
+  root_stage_done
+}
+
+# orig_of PACKAGE VERSION: the path of the orig tarball in the cache, or nothing.
+orig_of() {
+  find "$deps_dir/sources" -maxdepth 1 -name "${1}_$2.orig.tar.*" ! -name '*.asc' -print -quit 2>/dev/null || true
+}
+
+# The orig tarball of PACKAGE at upstream VERSION, from whichever listed Debian version of it the archive
+# still holds (some .dsc files and versions are gone from it), checked against the listing's SHA-256.
+fetch_orig() {
+  local package=$1 version=$2 candidates url sha
+  candidates=$(APT_CONFIG=$cache/apt/apt.conf apt-cache showsrc "$package" | awk -v want="${package}_$version.orig.tar." '
+      /^Directory:/ { dir = $2 }
+      /^Checksums-Sha256:/ { sums = 1; next }
+      /^[A-Za-z-]+:/ { sums = 0 }
+      sums && index($3, want) == 1 && $3 !~ /\.asc$/ { file = $3; sha = $1 }
+      /^$/ { if (file != "") print dir "/" file, sha; file = "" }
+      END { if (file != "") print dir "/" file, sha }')
+  [ -n "$candidates" ] || { echo "no Debian version of $package is $version upstream"; return 1; }
+  while read -r url sha; do
+    echo "trying $mirror/$url"
+    if /usr/lib/apt/apt-helper download-file "$mirror/$url" "$deps_dir/sources/${url##*/}" "SHA256:$sha"; then
+      return 0
+    fi
+  done <<<"$candidates"
+  echo "none of the listed tarballs of $package $version could be downloaded"
+  return 1
+}
+
+# A private apt configuration for Debian's source lists (Debian 13's and testing's), so the machine's own
+# sources stay as they are. Testing's Release file in a dated archive has expired: only that suite skips the
+# validity check.
+source_lists() {
+  mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial" "$cache/apt/parts" "$deps_dir/sources"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$cache/apt/sources.list" <<EOF
+deb-src [signed-by=$keyring] $mirror $builder_release main
+deb-src [signed-by=$keyring check-valid-until=no] $mirror forky main
+EOF
+  cat >"$cache/apt/apt.conf" <<EOF
+Dir::Etc::SourceList "$cache/apt/sources.list";
+Dir::Etc::SourceParts "$cache/apt/parts";
+Dir::State::Lists "$cache/apt/lists";
+Dir::Cache "$cache/apt/cache";
+EOF
+  APT_CONFIG=$cache/apt/apt.conf apt-get update
+}
+
+# The Emscripten on PATH, when it is new enough to build SDL3.
+emscripten_usable() {
+  local version
+  version=$(emcc -dumpversion 2>/dev/null) || return 1
+  dpkg --compare-versions "$version" ge "$emscripten_min"
+}
+
+# apt_install PACKAGE...: Debian packages, from freshly updated package lists (a new machine may have none).
+apt_install() {
+  step "updating apt's package lists" apt-get -o DPkg::Lock::Timeout=900 update
+  step "installing $*" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$@"
+}
+
+need_root() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  say "$1 needs root rights; run: sudo $0"
+  exit 1
+}
+
+# The files preloaded into the page: the machine's DejaVu Sans, the font "Sans" resolves to on the desktop
+# and in the reference images, and a fonts.conf with the desktop's rendering settings.
+stage_preload() {
+  local font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  if [ ! -f "$font" ]; then
+    need_root "installing fonts-dejavu-core"
+    apt_install fonts-dejavu-core
+  fi
+  mkdir -p "$wasm_build/preload"
+  cp "$font" "$repo/web/fonts.conf" "$wasm_build/preload/"
+}
+
+# ---- the build proper, with a new enough Emscripten on PATH ----
+
+build_deps_inside() {
+  local cross
+  cross="[binaries]
+c = 'emcc'
+cpp = 'em++'
+ar = 'emar'
+ranlib = 'emranlib'
+pkg-config = 'pkg-config'
+
+[properties]
+needs_exe_wrapper = true
+pkg_config_libdir = ['$prefix/lib/pkgconfig']
+
+[host_machine]
+system = 'emscripten'
+cpu_family = 'wasm32'
+cpu = 'wasm32'
+endian = 'little'"
+  local wanted
+  wanted=$(
+    echo "emscripten $(emcc -dumpversion)"
+    echo "$cross"
+    for entry in "${deps[@]}"; do
+      local -n o="opts_${entry%% *}" p="patch_${entry%% *}"
+      echo "$entry ${o[*]} ${p[*]}"
+    done
+  )
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && [ -f "$prefix/lib/pkgconfig/cairo.pc" ]; then
+    say "the wasm dependencies in $prefix are up to date"
+    return 0
+  fi
+  rm -rf "$prefix" "$deps_dir/build" "$deps_dir/src" "$stamp"
+  mkdir -p "$prefix" "$deps_dir/build" "$deps_dir/src"
+  printf '%s\n' "$cross" >"$deps_dir/emscripten.cross"
+  local entry package version system tarball src
+  for entry in "${deps[@]}"; do
+    read -r package version system <<<"$entry"
+    tarball=$(orig_of "$package" "$version")
+    src=$deps_dir/src/$package
+    mkdir -p "$src"
+    step "unpacking ${tarball##*/}" tar -xf "$tarball" -C "$src"
+    # Tarballs differ in their folder levels (expat's has an extra one): take the folder with the build file.
+    local build_file=meson.build
+    [ "$system" = cmake ] && build_file=CMakeLists.txt
+    local found
+    found=$(find "$src" -maxdepth 3 -name "$build_file" -printf '%d %p\n')
+    src=$(dirname "$(awk 'NR == 1 || $1 < depth { depth = $1; path = $2 } END { print path }' <<<"$found")")
+    local -n patches="patch_$package" options="opts_$package"
+    local patch file line replacement
+    for patch in "${patches[@]}"; do
+      IFS='|' read -r file line replacement <<<"$patch"
+      grep -qxF "$line" "$src/$file" || root_fail "$package's $file no longer has the line '$line'"
+      sed -i "s|^$line\$|$replacement|" "$src/$file"
+      say "$package: $file: '$line' -> '$replacement'"
+    done
+    local build=$deps_dir/build/$package
+    if [ "$system" = meson ]; then
+      step "$package $version: configuring (meson)" meson setup "$build" "$src" --cross-file "$deps_dir/emscripten.cross" \
+        --prefix "$prefix" --libdir lib --buildtype release --default-library static --wrap-mode nodownload \
+        "${options[@]}"
+      step "$package $version: building" ninja -C "$build" -j "$jobs"
+      step "$package $version: installing" meson install -C "$build" --no-rebuild
+    else
+      step "$package $version: configuring (cmake)" emcmake cmake -S "$src" -B "$build" -G Ninja \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib "${options[@]}"
+      step "$package $version: building" cmake --build "$build" --parallel "$jobs"
+      step "$package $version: installing" cmake --install "$build"
+    fi
+  done
+  printf '%s\n' "$wanted" >"$stamp"
+}
+
+build_inside() {
+  jobs=${LUMIVANE_WEB_JOBS:-$(nproc)}
+  export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+  build_deps_inside
+  # pkg-config --static: Cairo's own dependencies come from its Requires.private. emcmake points pkg-config at
+  # Emscripten's sysroot, and its toolchain finds libraries only under the find roots: the wasm prefix is
+  # added to both.
+  local configure=(emcmake cmake -S "$repo" -B "$wasm_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    -DLUMIVANE_BUILD_TESTS=OFF -DLUMIVANE_BUILD_BENCHMARKS=OFF -DLUMIVANE_WERROR=ON
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL3_DIR="$prefix/lib/cmake/SDL3" -DPKG_CONFIG_ARGN=--static
+    -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}")
+  # Configured again whenever the configuration differs from the one the build folder was made with.
+  if [ ! -f "$wasm_build/CMakeCache.txt" ] || [ "$(cat "$wasm_build/configured-with" 2>/dev/null)" != "${configure[*]}" ]; then
+    rm -f "$wasm_build/CMakeCache.txt"
+    step "configuring the wasm build in build/wasm" "${configure[@]}"
+    printf '%s\n' "${configure[*]}" >"$wasm_build/configured-with"
+  fi
+  # The preloaded files and the page's start-up script are link inputs CMake does not know of.
+  local inputs
+  inputs=$(cat "$wasm_build"/preload/* "$repo/web/pre.js" | sha256sum)
+  if [ "$(cat "$wasm_build/link-inputs" 2>/dev/null)" != "$inputs" ]; then
+    rm -f "$wasm_build/lumivane.js"
+    printf '%s\n' "$inputs" >"$wasm_build/link-inputs"
+  fi
+  # The icon tool and the tests' link seam do not fit a wasm build: the program alone.
+  step "building lumivane (wasm)" cmake --build "$wasm_build" --parallel "$jobs" --target lumivane
+  rm -rf "$out"
+  mkdir -p "$out"
+  cp "$repo/web/index.html" "$wasm_build/lumivane.js" "$wasm_build/lumivane.wasm" "$wasm_build/lumivane.data" "$out/"
+  say "$(du -b "$out/lumivane.wasm" | awk '{ printf "build/web/lumivane.wasm: %.2f MB", $1 / 1e6 }')"
+}
+
+# ---- on the machine ----
+
+if [ "${1:-}" = --inside ]; then
+  build_inside
+  exit 0
+fi
+
+started=$(date +%s)
+mirror=$("$here/apt-mirror.sh")
+missing=()
+for entry in "${deps[@]}"; do
+  read -r package version _ <<<"$entry"
+  [ -n "$(orig_of "$package" "$version")" ] || missing+=("$package:$version")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  need_root "fetching Debian's source lists"
+  step "Debian's source lists for $builder_release and forky (private apt configuration in $cache/apt)" source_lists
+  for entry in "${missing[@]}"; do
+    step "downloading ${entry%%:*} ${entry#*:} (orig tarball)" fetch_orig "${entry%%:*}" "${entry#*:}"
+  done
+fi
+stage_preload
+
+if emscripten_usable; then
+  say "Emscripten $(emcc -dumpversion) on PATH"
+  "$0" --inside
+else
+  candidate=$(apt-cache policy emscripten 2>/dev/null | awk '/Candidate:/ { print $2 }')
+  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge "$emscripten_min"; then
+    need_root "installing Emscripten"
+    apt_install "${builder_packages[@]}"
+    "$0" --inside
+  else
+    say "this release's Emscripten (${candidate:-none}) is older than $emscripten_min: building in a $builder_release root"
+    need_root "a $builder_release root"
+    if ! command -v mmdebstrap >/dev/null 2>&1; then
+      apt_install mmdebstrap
+    fi
+    root_cached "$builder_root" "$builder_release" apt "$(IFS=,; echo "${builder_packages[*]}")"
+    mkdir -p "$deps_dir"
+    root_enter "$builder_root" "$repo/scripts/web-build.sh --inside" "$repo" "$deps_dir"
+  fi
+fi
+say "build/web written in $(($(date +%s) - started)) s; serve it with: make web-serve"
