@@ -6,7 +6,7 @@
 PRESET ?= release
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan bench package clean
+.PHONY: all deps build run test test-release test-asan bench package windows test-windows clean
 
 all: build
 
@@ -59,6 +59,16 @@ bench: deps
 package: deps
 	@scripts/install-deps.sh --package
 	@scripts/package.sh
+
+# Windows: build/windows/lumivane-<version>-windows-x86_64.zip, cross-built with MinGW-w64; and its tests
+# under Wine. See docs/windows.md.
+windows:
+	@scripts/windows-package.sh
+
+test-windows:
+	@scripts/windows-package.sh --tests
+	@echo "Running the Windows tests under Wine"
+	@ctest --test-dir build/windows/cross --output-on-failure --parallel $(JOBS)
 
 clean:
 	rm -rf build
