@@ -2,14 +2,14 @@
 # `make windows`: cross-builds Lumivane and lumivane-snapshot for 64-bit Windows against the dependencies
 # of scripts/windows-deps.sh and writes build/windows/lumivane-<version>-windows-x86_64.zip: the two
 # programs (static, importing only Windows' own DLLs), the project's licence, the licences of everything
-# linked in, and a README.txt. With --tests it also builds the tests that run under Wine.
+# linked in, and a README.txt. With --tests it also builds the tests that run under Wine (make test-windows).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tree=$(cd "$here/.." && pwd)
 jobs=${LUMIVANE_JOBS:-$(nproc)}
 build=$tree/build/windows/cross
-tests=OFF
-[ "${1:-}" = --tests ] && tests=ON
+tests=no
+[ "${1:-}" = --tests ] && tests=yes
 
 say() { printf 'windows: %s\n' "$*"; }
 
@@ -35,18 +35,19 @@ version=$(sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p' "$tree/CMakeLi
 [ -n "$version" ] || { say "no version in CMakeLists.txt's project()"; exit 1; }
 name=lumivane-$version-windows-x86_64
 
-# Configured again when the dependencies or the test choice changed; otherwise only built.
-wanted="$prefix tests=$tests"
+# Configured again when the dependencies moved; otherwise only built. The tests are always configured, so
+# that `make windows` and `make test-windows` share one build.
+wanted=$prefix
 if [ ! -f "$build/CMakeCache.txt" ] || [ "$(cat "$build/lumivane-configured" 2>/dev/null || true)" != "$wanted" ]; then
   rm -rf "$build"
   step "configuring the Windows build in ${build#"$tree"/}" \
     cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tree/cross/mingw-w64-x86_64.cmake" \
       -DLUMIVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_WERROR=ON \
-      -DLUMIVANE_BUILD_TESTS="$tests" -DLUMIVANE_BUILD_BENCHMARKS=OFF
+      -DLUMIVANE_BUILD_TESTS=ON -DLUMIVANE_BUILD_BENCHMARKS=OFF
   printf '%s\n' "$wanted" >"$build/lumivane-configured"
 fi
 targets=(lumivane lumivane-snapshot)
-[ "$tests" = ON ] && targets=(all)
+[ "$tests" = yes ] && targets=(all)
 step "building ${targets[*]} for Windows" cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 stage=$tree/build/windows/$name
