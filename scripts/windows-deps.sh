@@ -2,17 +2,16 @@
 # Builds what the Windows build of Lumivane links (zlib, libpng, pixman, Cairo and SDL3, all static) with
 # Debian's MinGW-w64, from the upstream tarballs of Debian 13's source packages, into a cache outside the
 # tree; first installs the cross compiler, Wine and the tools of the Windows tests with apt. The build is
-# redone only when a version, an option, the compiler or a cross file changes. Prints the install prefix
-# on its last line.
+# redone only when a version, an option, the compiler or a cross file changes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tree=$(cd "$here/.." && pwd)
 
 cache=${LUMIVANE_WINDOWS_DEPS_DIR:-/var/cache/lumivane-windows}
 jobs=${LUMIVANE_JOBS:-$(nproc)}
+# scripts/windows-package.sh finds the prefix the same way.
 prefix=$cache/prefix
 stamp=$prefix/lumivane-deps.stamp
-src_list=/etc/apt/sources.list.d/lumivane-trixie-src.sources
 host=x86_64-w64-mingw32
 
 # The cross compiler (posix thread model), Wine and the X server the Windows tests run it in, and the tools
@@ -44,39 +43,9 @@ cairo_options=(--buildtype=release -Ddefault_library=static -Dtests=disabled -Df
                -Dxlib=disabled -Dxcb=disabled -Dquartz=disabled -Dsymbol-lookup=disabled -Dpng=enabled
                -Dzlib=enabled)
 
-say() { printf 'windows-deps: %s\n' "$*" >&2; }
-
-# Runs one step with its output kept in a log: one line when it starts, the tool's own last lines when it fails.
-step() {
-  local what=$1
-  shift
-  say "$what"
-  local log
-  log=$(mktemp)
-  if ! "$@" >"$log" 2>&1; then
-    say "failed: $what; the last lines of its output:"
-    tail -n 40 "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
-}
-
-need_root() {
-  if [ "$(id -u)" -ne 0 ]; then
-    say "$1 needs root rights. Run this, then try again:"
-    say "  sudo $0"
-    exit 1
-  fi
-}
-
-not_installed() {
-  local status p
-  status=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "$@" 2>/dev/null || true)
-  for p in "$@"; do
-    [[ $'\n'"$status"$'\n' == *$'\n'"$p installed"$'\n'* ]] || printf '%s\n' "$p"
-  done
-}
+steps_name=windows-deps
+# shellcheck source=scripts/steps.sh
+source "$here/steps.sh"
 
 if ! command -v apt-get >/dev/null 2>&1; then
   say "this builds on Debian 12 or later only (it takes the compiler and the sources from Debian's archive)"
@@ -128,20 +97,10 @@ SRC
   meson_current || { say "meson $(meson --version 2>/dev/null || echo '(none)') is older than $meson_min_version"; exit 1; }
 fi
 
-# Debian 13's sources come through the mirror this machine already uses, as a source-only entry (the same
-# one scripts/install-deps.sh adds on Debian 12), so no binary package of another release is ever installed.
-if [ ! -f "$src_list" ]; then
-  need_root "adding trixie's sources to apt"
-  mirror=$("$here/apt-mirror.sh")
-  say "adding a source-only apt entry for trixie on $mirror"
-  cat >"$src_list" <<SRC
-Types: deb-src
-URIs: $mirror
-Suites: trixie
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  updated=no
+# Debian 13's sources, through the same source-only entry scripts/install-deps.sh adds on Debian 12.
+if [ ! -f "$trixie_sources_list" ]; then
+  add_trixie_sources
+  updated=yes
 fi
 
 # The upstream tarball of a source package as the signed index names it: "file SHA256" on one line. The
@@ -162,7 +121,7 @@ for pkg in "${sources[@]}"; do
     line=$(tarball_of "$pkg")
   fi
   if [ -z "$line" ]; then
-    say "apt knows no source package $pkg of trixie (see $src_list)"
+    say "apt knows no source package $pkg of trixie (see $trixie_sources_list)"
     exit 1
   fi
   tarball[$pkg]=${line% *}
@@ -181,7 +140,6 @@ key=$(
 )
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
   say "the dependencies in $prefix are current"
-  printf '%s\n' "$prefix"
   exit 0
 fi
 
@@ -272,4 +230,3 @@ licence mingw-w64-runtime /usr/share/doc/mingw-w64-common/copyright
 printf '%s\n' "$key" >"$stamp"
 rm -rf "$cache/build" "$cache/src"
 say "the dependencies are built and installed in $prefix"
-printf '%s\n' "$prefix"

@@ -11,25 +11,12 @@ build=$tree/build/windows/cross
 tests=no
 [ "${1:-}" = --tests ] && tests=yes
 
-say() { printf 'windows: %s\n' "$*"; }
+steps_name=windows
+# shellcheck source=scripts/steps.sh
+source "$here/steps.sh"
 
-step() {
-  local what=$1
-  shift
-  say "$what"
-  local log
-  log=$(mktemp)
-  if ! "$@" >"$log" 2>&1; then
-    say "failed: $what; the last lines of its output:"
-    tail -n 40 "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
-}
-
-prefix_line=$("$here/windows-deps.sh")
-prefix=${prefix_line##*$'\n'}
+"$here/windows-deps.sh"
+prefix=${LUMIVANE_WINDOWS_DEPS_DIR:-/var/cache/lumivane-windows}/prefix
 
 version=$(sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p' "$tree/CMakeLists.txt")
 [ -n "$version" ] || { say "no version in CMakeLists.txt's project()"; exit 1; }
