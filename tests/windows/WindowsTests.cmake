@@ -43,5 +43,6 @@ add_test(NAME Windows.ZipHoldsWhatItNeedsAndImportsOnlyWindowsDlls
                  ${PROJECT_SOURCE_DIR})
 foreach(wm none openbox)
   add_test(NAME Windows.ZipRunsUnderWine.${wm}
-           COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP} ${wm})
+           COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png ${wm})
 endforeach()

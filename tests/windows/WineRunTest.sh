@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # End-to-end on the Windows zip: unpacked into a fresh folder, run under Wine with a prefix and TMPDIR of its
-# own in an Xvfb, alone (none) or under openbox. The window is 800x600; the scene away from the text, and the
-# button resting, hovered and pressed, are the very pixels lumivane-snapshot.exe from the same zip draws; a
-# click gives the button another colour; and each way of ending it (Escape and Alt+F4, and with openbox the
-# window manager's close) leaves status 0. Usage: WineRunTest.sh ZIP none|openbox
+# own in an Xvfb, alone (none) or under openbox. lumivane-snapshot.exe's frame at time 0 is the Linux
+# reference frame away from the text; the window is 800x600; the scene away from the text, and the button
+# resting, hovered and pressed, are the very pixels lumivane-snapshot.exe draws; a click gives the button
+# another colour; and each way of ending it (Escape and Alt+F4, and with openbox the window manager's close)
+# leaves status 0. Usage: WineRunTest.sh ZIP REFERENCE_PNG none|openbox
 set -euo pipefail
 zip=$1
-wm=$2
+reference=$2
+wm=$3
 work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL ($wm) $*"; failures=$((failures + 1)); }
@@ -55,6 +57,12 @@ differing() {
 # card; and the button's face (the square inside its body, low enough for the pressed face too).
 scene_regions=(200x140+290+60 180x130+60+60 180x80+560+60)
 face=80x80+610+262
+
+# At time 0 the discs, wave lines and curve are where the reference has them too; only text differs.
+for region in "${scene_regions[@]}" 300x220+250+230 200x160+50+290; do
+  n=$(differing "$work/rest.png" "$reference" "$region")
+  [ "$n" = 0 ] || fail "lumivane-snapshot.exe's frame in $region: $n pixels differ from the reference"
+done
 
 window=""
 start() {
