@@ -1,6 +1,7 @@
 # CMake toolchain for 64-bit Windows with Debian's MinGW-w64 (the posix thread model, whose std::thread the
 # tests use). LUMIVANE_WINDOWS_PREFIX names the folder the dependencies were installed in
 # (scripts/windows-deps.sh); only it and the compiler's own folder are searched for libraries and headers.
+# Nothing here runs what it builds: the tests name their own emulator (tests/windows/WindowsTests.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -33,9 +34,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "${LUMIVANE_WINDOWS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_ARGN --static)
-
-# Test programs and build-time tools run through Wine.
-find_program(LUMIVANE_WINE wine)
-if(LUMIVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMIVANE_WINE})
-endif()

@@ -17,7 +17,7 @@ host=x86_64-w64-mingw32
 # The cross compiler (posix thread model), Wine and the X server the Windows tests run it in, and the tools
 # of the build and of the packaging.
 packages=(
-  g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build pkg-config python3 xz-utils zip unzip
+  g++-mingw-w64-x86-64-posix cmake ninja-build pkg-config python3 xz-utils zip unzip
   googletest wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
 )
 # The source packages, all from Debian 13 (trixie).
