@@ -46,3 +46,6 @@ foreach(wm none openbox)
            COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP}
                    ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png ${wm})
 endforeach()
+add_test(NAME Windows.FailedStartUpPrintsTwoLinesAndExitsOne
+         COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/StartUpFailureTest.sh
+                 ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${LUMIVANE_WINE_DIR} $<TARGET_FILE:lumivane>)
