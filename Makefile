@@ -6,7 +6,7 @@
 PRESET ?= release
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan bench package clean
+.PHONY: all deps build run test test-release test-asan bench package windows test-windows clean
 
 all: build
 
@@ -76,6 +76,16 @@ web-test: deps
 
 web-serve:
 	@node scripts/web-serve.mjs build/web 8000
+
+# Windows: build/windows/lumivane-<version>-windows-x86_64.zip, cross-built with MinGW-w64; and its tests
+# under Wine. See docs/windows.md.
+windows:
+	@scripts/windows-package.sh
+
+test-windows:
+	@scripts/windows-package.sh --tests
+	@echo "Running the Windows tests under Wine"
+	@ctest --test-dir build/windows/cross --output-on-failure --parallel $(JOBS)
 
 clean:
 	rm -rf build

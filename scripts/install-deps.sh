@@ -37,7 +37,6 @@ sdl_runtime_packages=(libdecor-0-plugin-1-cairo)
 sdl_min_version=3.2.0
 sdl_prefix=/usr/local
 deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
-src_list=/etc/apt/sources.list.d/lumivane-trixie-src.sources
 # The configuration of the SDL3 built here. A build made with other options (an older X11-only one, say)
 # is replaced on the next run.
 sdl_options=(
@@ -47,34 +46,9 @@ sdl_options=(
 )
 sdl_stamp=$deps_dir/sdl3-options
 
-say() { printf 'install-deps: %s\n' "$*"; }
-
-# Runs one step with its output kept in a log: one line when it starts, the tool's own last lines when it fails.
-step() {
-  local what=$1
-  shift
-  say "$what"
-  local log
-  log=$(mktemp)
-  if ! "$@" >"$log" 2>&1; then
-    say "failed: $what; the last lines of its output:"
-    tail -n 40 "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
-}
-
-# Other programs on the machine may be installing packages too: wait for dpkg's lock rather than fail.
-apt_get() { apt-get -o DPkg::Lock::Timeout=900 "$@"; }
-
-need_root() {
-  if [ "$(id -u)" -ne 0 ]; then
-    say "$1 needs root rights. Run this, then try again:"
-    say "  sudo $0"
-    exit 1
-  fi
-}
+steps_name=install-deps
+# shellcheck source=scripts/steps.sh
+source "$here/steps.sh"
 
 # The multiarch triplet (the lib/ folder that names the machine type) of the libraries CMake installs: the
 # compiler's, as CMake asks it; dpkg's where there is no compiler yet. Empty when neither answers.
@@ -115,15 +89,6 @@ check_only() {
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
   check_only
 fi
-
-# Which of the named packages are not installed (one dpkg-query call; its output is read whole).
-not_installed() {
-  local status p
-  status=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "$@" 2>/dev/null || true)
-  for p in "$@"; do
-    [[ $'\n'"$status"$'\n' == *$'\n'"$p installed"$'\n'* ]] || printf '%s\n' "$p"
-  done
-}
 
 # SDL3 counts as present when pkg-config finds it at the version needed, unless it is an SDL3 this script
 # built with other options than today's.
@@ -188,20 +153,7 @@ if [ "$sdl_from_release" = yes ]; then
   exit 0
 fi
 
-# The next release's sources come through the mirror this machine already uses, as a source-only entry, so
-# no binary package of the next release can ever be installed from it.
-if [ ! -f "$src_list" ]; then
-  mirror=$("$here/apt-mirror.sh")
-  say "adding a source-only apt entry for trixie on $mirror"
-  cat >"$src_list" <<SRC
-Types: deb-src
-URIs: $mirror
-Suites: trixie
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  step "updating apt's package lists" apt_get update
-fi
+add_trixie_sources
 
 mkdir -p "$deps_dir"
 # apt downloads as its own unprivileged user when it may write the folder.

@@ -1,11 +1,14 @@
 // One whole frame at time 0 compared with the reference images kept in tests/data: at one pixel per scene
-// unit, and at two as on a high-density display (text is hinted in device pixels, so the 2x image is drawn at
-// that scale, not enlarged). Every channel of every pixel must be within 2 levels; on a mismatch the actual image and a difference image are written beside
-// each other in the build's test output folder, so a person can look.
+// unit, and at two as on a high-density display (text is hinted in device pixels, so the 2x image is drawn
+// at that scale, not enlarged). Every channel of every pixel must be within 2 levels; on a mismatch the actual image
+// and a difference image are written beside each other in the build's test output folder, so a person can look. The
+// frame away from its three texts is compared on its own too, which holds in any font (the Windows build draws another
+// "Sans").
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "drawing/Scene.h"
 #include "support/Canvas.h"
@@ -19,7 +22,21 @@ struct Comparison {
     long differing = 0;
 };
 
-Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_surface_t* difference) {
+struct Box {
+    int x0, y0, x1, y1;  // x0 <= x < x1, y0 <= y < y1
+    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+// Where one line of text may ink, from its baseline origin and size: no glyph of a Latin sans face is wider
+// than an em, rises more than an em above the baseline or reaches half an em below it.
+Box textBox(const std::string& text, double x, double y, double size) {
+    return {static_cast<int>(x - size / 2), static_cast<int>(y - size - 1),
+            static_cast<int>(x + size * static_cast<double>(text.size()) + 1), static_cast<int>(y + size / 2 + 1)};
+}
+
+// Pixels inside any of `skipped` are left out of the comparison (and black in the difference image).
+Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_surface_t* difference,
+                   const std::vector<Box>& skipped = {}) {
     Comparison result;
     const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
     for (int y = 0; y < h; ++y) {
@@ -30,7 +47,11 @@ Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_sur
         auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(difference) +
                                               y * cairo_image_surface_get_stride(difference));
         for (int x = 0; x < w; ++x) {
-            const int pixelWorst = maxChannelDifference(a[x], e[x]);
+            bool skip = false;
+            for (const Box& box : skipped) {
+                skip = skip || box.contains(x, y);
+            }
+            const int pixelWorst = skip ? 0 : maxChannelDifference(a[x], e[x]);
             result.worst = std::max(result.worst, pixelWorst);
             result.differing += pixelWorst > tolerance;
             // Red where beyond tolerance, grey where within it, black where equal.
@@ -42,41 +63,50 @@ Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_sur
     return result;
 }
 
-TEST(ReferenceFrame, WholeFrameAtTimeZeroMatchesTheReferenceImageAtEachScale) {
-    const struct {
-        const char* name;
-        double scale;
-    } cases[] = {{"frame-800x600-t0", 1.0}, {"frame-800x600-t0-scale2", 2.0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string name = c.name;
-        const int w = static_cast<int>(800 * c.scale), h = static_cast<int>(600 * c.scale);
-        cairo_surface_t* expected = cairo_image_surface_create_from_png(
-            (std::string(LUMIVANE_TEST_DATA_DIR) + "/" + name + ".png").c_str());
-        ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "reference image missing";
+// Draws the frame at time 0, 800x600 scene units at `scale` pixels each, and compares it with the reference
+// image `reference`, leaving out `skipped`; `name` names the images written on a mismatch.
+void expectReferenceFrame(const std::string& name, const std::string& reference, double scale,
+                          const std::vector<Box>& skipped) {
+    const int w = static_cast<int>(800 * scale), h = static_cast<int>(600 * scale);
+    cairo_surface_t* expected =
+        cairo_image_surface_create_from_png((std::string(LUMIVANE_TEST_DATA_DIR) + "/" + reference + ".png").c_str());
+    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "reference image missing";
 
-        Canvas actual(w, h);
-        CircleButton button;
-        placeButton(button, 800, 600);
-        drawScaledFrame(actual.cr(), 800, 600, c.scale, 0.0f, button);
-        cairo_surface_flush(actual.surface());
-        ASSERT_EQ(cairo_image_surface_get_width(expected), w);
-        ASSERT_EQ(cairo_image_surface_get_height(expected), h);
+    Canvas actual(w, h);
+    CircleButton button;
+    placeButton(button, 800, 600);
+    drawScaledFrame(actual.cr(), 800, 600, scale, 0.0f, button);
+    cairo_surface_flush(actual.surface());
+    ASSERT_EQ(cairo_image_surface_get_width(expected), w);
+    ASSERT_EQ(cairo_image_surface_get_height(expected), h);
 
-        cairo_surface_t* difference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        const Comparison result = compare(actual.surface(), expected, difference);
-        if (result.differing > 0) {
-            const std::filesystem::path out = LUMIVANE_TEST_OUTPUT_DIR;
-            std::filesystem::create_directories(out);
-            cairo_surface_write_to_png(actual.surface(), (out / (name + "-actual.png")).c_str());
-            cairo_surface_write_to_png(difference, (out / (name + "-difference.png")).c_str());
-            ADD_FAILURE() << result.differing << " pixels differ by more than " << tolerance << " (worst "
-                          << result.worst << "); see " << (out / (name + "-actual.png")) << " and "
-                          << (out / (name + "-difference.png"));
-        }
-        cairo_surface_destroy(difference);
-        cairo_surface_destroy(expected);
+    cairo_surface_t* difference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const Comparison result = compare(actual.surface(), expected, difference, skipped);
+    if (result.differing > 0) {
+        const std::filesystem::path out = LUMIVANE_TEST_OUTPUT_DIR;
+        std::filesystem::create_directories(out);
+        const std::string actualPath = (out / (name + "-actual.png")).string();
+        const std::string differencePath = (out / (name + "-difference.png")).string();
+        cairo_surface_write_to_png(actual.surface(), actualPath.c_str());
+        cairo_surface_write_to_png(difference, differencePath.c_str());
+        ADD_FAILURE() << result.differing << " pixels differ by more than " << tolerance << " (worst " << result.worst
+                      << "); see " << actualPath << " and " << differencePath;
     }
+    cairo_surface_destroy(difference);
+    cairo_surface_destroy(expected);
+}
+
+TEST(ReferenceFrame, WholeFrameAtTimeZeroMatchesTheReferenceImageAtEachScale) {
+    expectReferenceFrame("frame-800x600-t0", "frame-800x600-t0", 1.0, {});
+    expectReferenceFrame("frame-800x600-t0-scale2", "frame-800x600-t0-scale2", 2.0, {});
+}
+
+// The three texts as the scene places them in an 800x600 frame: heading, footer hint, and the resting
+// button's label (button at 650, 300).
+TEST(ReferenceFrame, FrameAwayFromItsTextsMatchesTheReferenceImageInAnyFont) {
+    expectReferenceFrame("frame-800x600-t0-text-free", "frame-800x600-t0", 1.0,
+                         {textBox("Lumivane Demo", 220, 30, 24), textBox("Press ESC to exit", 20, 582, 12),
+                          textBox("Click!", 626, 305, 16)});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // pixel round trip from Cairo to the screen, and every failure path with the half-built state it leaves.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,7 +18,7 @@ using Peer = RendererTestPeer;
 class RendererTest : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+        SDL_setenv_unsafe("SDL_VIDEO_DRIVER", "offscreen", 1);
         Faults::reset();
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
         window_ = SDL_CreateWindow("presenter test", width, height, 0);
