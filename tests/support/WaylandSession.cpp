@@ -129,13 +129,19 @@ WaylandSession::WaylandSession(Options options) {
     ChildProcess::Environment vncEnv = base;
     vncEnv.emplace_back("WAYLAND_DISPLAY", waylandDisplay);
     vnc_ = server({"wayvnc", "-u", runtimeDir_ + "/vnc.sock"}, vncEnv);
-    ready_ = vnc_->running() && waitFor([&] { return exists(runtimeDir_ + "/vnc.sock"); }) && connectInput() &&
+    ready_ = vnc_->running() && waitFor([&] { return exists(runtimeDir_ + "/vnc.sock") && connectInput(); }) &&
              waitFor([&] { return capture("swaymsg -t get_seats").find("\"capabilities\": 3") != std::string::npos; });
     // The pointer waits in the output's far corner, outside every window, since grim draws it into screenshots.
     sendPointer();
 }
 
 bool WaylandSession::connectInput() {
+    // wayvnc's socket file exists from its bind() on, a moment before it listens: a refused or broken
+    // attempt is closed, and the caller tries again.
+    if (vncSocket_ >= 0) {
+        ::close(vncSocket_);
+        vncSocket_ = -1;
+    }
     vncSocket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
