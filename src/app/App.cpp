@@ -82,7 +82,7 @@ bool App::init() {
     running_ = true;
     lastFrameTime_ = SDL_GetTicks();
 
-    placeButton(button_, width_, height_);
+    // updateLayout() has placed the button at the window's size; the radius is the record's own.
     button_.radius = 60;
     return true;
 }

@@ -1,35 +1,16 @@
-// The display-loss checks behind DisplayConnection.h. Xlib and libwayland-client are reached through the
-// libraries SDL has already loaded, so the program needs neither their headers nor a link of its own.
+// The display-loss checks behind DisplayConnection.h, over the Xlib and libwayland-client SDL has loaded.
 #include "app/DisplayConnection.h"
-
-#include <SDL3/SDL.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <iostream>
+
+#include "app/LoadedLibrary.h"
 
 namespace {
 
 using XIOErrorHandler = int (*)(void* display);
 using XSetIOErrorHandlerCall = XIOErrorHandler (*)(XIOErrorHandler handler);
 using WlDisplayGetErrorCall = int (*)(void* display);
-
-bool videoDriverIs(const char* name) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && SDL_strcmp(driver, name) == 0;
-}
-
-// Looks a symbol up in a library only if SDL already has it loaded (RTLD_NOLOAD), whether SDL linked it or
-// opened it itself. The library stays loaded: SDL holds its own reference.
-void* loadedSymbol(const char* library, const char* symbol) {
-    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    void* address = dlsym(handle, symbol);
-    dlclose(handle);
-    return address;
-}
 
 [[noreturn]] int exitOnLostDisplay(void* /*display*/) {
     // Xlib would exit right after this handler returns; nothing of SDL's may be called from inside it.

@@ -2,8 +2,7 @@
 // already loaded, so the program needs neither the X11 headers nor a link of its own to libX11.
 #include "app/X11ErrorGuard.h"
 
-#include <SDL3/SDL.h>
-#include <dlfcn.h>
+#include "app/LoadedLibrary.h"
 
 namespace {
 
@@ -30,20 +29,14 @@ bool guardAgainstX11FrameRace() {
     if (installed) {
         return true;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) {
+    if (!videoDriverIs("x11")) {
         return false;
     }
-    // RTLD_NOLOAD: only the libX11 SDL is already using, whether SDL linked it or loaded it itself.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (xlib == nullptr) {
-        return false;
-    }
-    const auto setErrorHandler = reinterpret_cast<XSetErrorHandlerCall>(dlsym(xlib, "XSetErrorHandler"));
+    const auto setErrorHandler =
+        reinterpret_cast<XSetErrorHandlerCall>(loadedSymbol("libX11.so.6", "XSetErrorHandler"));
     if (setErrorHandler != nullptr) {
         replacedHandler = setErrorHandler(passFrameRaceOnly);
         installed = true;
     }
-    dlclose(xlib);
     return installed;
 }
