@@ -51,8 +51,10 @@ benchmark::internal::Benchmark* figure(const std::string& name, Body body, Sizes
 // The names of the figures the summary (bench/Summary.cpp) sets against each other or judges.
 namespace figures {
 inline const std::string wholeFrame = "whole frame";
-inline std::string button(const std::string& look) { return "button " + look; }  // "idle", "hovered", ...
-inline const std::string endFrame = "endFrame";          // + ", " and a render path's name
+inline std::string button(const std::string& look) {
+    return "button " + look;
+}  // "idle", "hovered", ...
+inline const std::string endFrame = "endFrame";            // + ", " and a render path's name
 inline const std::string drawAndPresent = "draw+present";  // + ", " and a render path's name
 inline const std::string startUp = "start-up to the first frame";
 inline const std::string firstText = "first text draw";

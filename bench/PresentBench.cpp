@@ -165,9 +165,8 @@ void resizeRebuild(benchmark::State& state, RenderPath path) {
 }
 
 void alternatives(benchmark::State& state, RenderPath path) {
-    withPresenter(state, path, [&](FrameSize size, SDL_Renderer* sdl, Renderer& renderer) {
-        designs(state, size, sdl, renderer);
-    });
+    withPresenter(state, path,
+                  [&](FrameSize size, SDL_Renderer* sdl, Renderer& renderer) { designs(state, size, sdl, renderer); });
 }
 
 }  // namespace
@@ -179,15 +178,18 @@ void registerPresenting() {
     for (const RenderPath path : offscreenPaths) {
         const Sizes sizes = starts(path) ? Sizes::All : Sizes::AllWithoutGrowthFit;
         for (const auto& [name, body] : {std::pair<std::string, Body>{figures::endFrame, endFrameOnly},
-                                         {figures::drawAndPresent, alternatives}, {"resize rebuild", resizeRebuild}}) {
-            figure(name + ", " + path.name, [body, path](benchmark::State& state) { body(state, path); }, sizes);
+                                         {figures::drawAndPresent, alternatives},
+                                         {"resize rebuild", resizeRebuild}}) {
+            figure(
+                name + ", " + path.name, [body, path](benchmark::State& state) { body(state, path); }, sizes);
         }
     }
     for (const RenderPath path : waylandPaths) {
         if (waylandAvailable()) {
-            figure(figures::drawAndPresent + ", " + path.name,
-                   [path](benchmark::State& state) { drawAndPresent(state, path); },
-                   starts(path) ? Sizes::All : Sizes::AllWithoutGrowthFit);
+            figure(
+                figures::drawAndPresent + ", " + path.name,
+                [path](benchmark::State& state) { drawAndPresent(state, path); },
+                starts(path) ? Sizes::All : Sizes::AllWithoutGrowthFit);
         }
     }
 }

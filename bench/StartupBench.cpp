@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Bench.h"
-#include "support/Process.h"
+#include "harness/Process.h"
 
 namespace {
 
@@ -73,8 +73,10 @@ void steadyState(benchmark::State& state) {
         state.SetIterationTime(secondsSince(start));
         int presented = 0, created = 0;
         size_t before = 0, after = 0;
-        if (std::sscanf(run.standardOutput.c_str(), "%d frames presented after %*d warm-up frames; buffers created: %d; "
-                        "heap in use %zu -> %zu", &presented, &created, &before, &after) == 4) {
+        if (std::sscanf(run.standardOutput.c_str(),
+                        "%d frames presented after %*d warm-up frames; buffers created: %d; "
+                        "heap in use %zu -> %zu",
+                        &presented, &created, &before, &after) == 4) {
             state.counters["frames"] = presented;
             state.counters["buffers_created"] = created;
             state.counters["heap_growth"] = static_cast<double>(after) - static_cast<double>(before);

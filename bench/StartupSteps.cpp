@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "Clock.h"
-#include "drawing/Scene.h"
 #include "drawing/Drawing.h"
+#include "drawing/Scene.h"
 #include "renderer/Renderer.h"
 
 namespace {

@@ -1,10 +1,10 @@
-// The long steady-state run of `make bench`: the application's own loop (tests/support/SteadyState.h) for
+// The long steady-state run of `make bench`: the application's own loop (harness/SteadyState.h) for
 // FRAMES frames after one animation loop of warm-up, at WIDTH x HEIGHT. Prints the counts in one line, and
 // exits 1 when a buffer was created or the heap grew.
+#include "harness/SteadyState.h"
+
 #include <cstdio>
 #include <cstdlib>
-
-#include "support/SteadyState.h"
 
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;

@@ -75,7 +75,8 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
         if (run.repetitions > 1 && (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")) {
             continue;
         }
-        Figure& figure = figures_[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)];
+        Figure& figure =
+            figures_[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)];
         figure.ms = run.GetAdjustedRealTime();
         for (const auto& [name, counter] : run.counters) {
             figure.counters[name] = counter.value;

@@ -10,7 +10,7 @@
 
 #include "Bench.h"
 #include "Summary.h"
-#include "support/WaylandSession.h"
+#include "harness/WaylandSession.h"
 
 namespace bench {
 void registerDrawing();
@@ -21,7 +21,9 @@ namespace {
 std::unique_ptr<WaylandSession> wayland;
 }
 
-bool waylandAvailable() { return wayland && wayland->started(); }
+bool waylandAvailable() {
+    return wayland && wayland->started();
+}
 }  // namespace bench
 
 int main(int argc, char** argv) {

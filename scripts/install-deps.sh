@@ -14,7 +14,7 @@ packages=(
   build-essential cmake pkg-config
   libcairo2-dev fontconfig fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck
+  xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck clang-format
   # the end-to-end tests' window manager (openbox, driven by wmctrl) and headless Wayland compositor (sway,
   # with wayvnc for virtual input devices, grim for screenshots, jq to read its window tree)
   openbox wmctrl sway wayvnc grim jq
@@ -47,8 +47,8 @@ sdl_options=(
 sdl_stamp=$deps_dir/sdl3-options
 
 steps_name=install-deps
-# shellcheck source=scripts/steps.sh
-source "$here/steps.sh"
+# shellcheck source=scripts/lib/steps.sh
+source "$here/lib/steps.sh"
 
 # The multiarch triplet (the lib/ folder that names the machine type) of the libraries CMake installs: the
 # compiler's, as CMake asks it; dpkg's where there is no compiler yet. Empty when neither answers.

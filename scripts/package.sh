@@ -16,8 +16,8 @@ release=${1:-$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")}
 [ -n "$release" ] || { echo "package: this machine names no release; give one (package.sh RELEASE)" >&2; exit 2; }
 out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package}
 root_label="package [$release]"
-# shellcheck source=scripts/release-root.sh
-source "$here/release-root.sh"
+# shellcheck source=scripts/lib/release-root.sh
+source "$here/lib/release-root.sh"
 started=$(date +%s)
 profile=pkg.lumivane.sdl3-component
 

@@ -11,8 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 cache=${LUMIVANE_WEB_CACHE:-/var/cache/lumivane-web}
 root_label=web
-# shellcheck source=scripts/release-root.sh
-source "$here/release-root.sh"
+# shellcheck source=scripts/lib/release-root.sh
+source "$here/lib/release-root.sh"
 
 # EM_JS_DEPS, which SDL3 uses, came with Emscripten 3.1.24.
 emscripten_min=3.1.24
@@ -269,7 +269,7 @@ if [ "${1:-}" = --inside ]; then
 fi
 
 started=$(date +%s)
-mirror=$("$here/apt-mirror.sh")
+mirror=$("$here/lib/apt-mirror.sh")
 missing=()
 for entry in "${deps[@]}"; do
   read -r package version _ <<<"$entry"

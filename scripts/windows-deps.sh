@@ -44,8 +44,8 @@ cairo_options=(--buildtype=release -Ddefault_library=static -Dtests=disabled -Df
                -Dzlib=enabled)
 
 steps_name=windows-deps
-# shellcheck source=scripts/steps.sh
-source "$here/steps.sh"
+# shellcheck source=scripts/lib/steps.sh
+source "$here/lib/steps.sh"
 
 if ! command -v apt-get >/dev/null 2>&1; then
   say "this builds on Debian 12 or later only (it takes the compiler and the sources from Debian's archive)"
@@ -80,7 +80,7 @@ if ! meson_current; then
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")
     if [ ! -f "$backports_list" ]; then
-      mirror=$("$here/apt-mirror.sh")
+      mirror=$("$here/lib/apt-mirror.sh")
       say "adding $codename-backports on $mirror to apt (used only where asked for by name)"
       cat >"$backports_list" <<SRC
 Types: deb

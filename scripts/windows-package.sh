@@ -12,8 +12,8 @@ tests=no
 [ "${1:-}" = --tests ] && tests=yes
 
 steps_name=windows
-# shellcheck source=scripts/steps.sh
-source "$here/steps.sh"
+# shellcheck source=scripts/lib/steps.sh
+source "$here/lib/steps.sh"
 
 "$here/windows-deps.sh"
 prefix=${LUMIVANE_WINDOWS_DEPS_DIR:-/var/cache/lumivane-windows}/prefix

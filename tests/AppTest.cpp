@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/App.h"
-#include "support/Events.h"
-#include "support/Faults.h"
-#include "support/Peers.h"
-#include "support/Process.h"
+#include "harness/Events.h"
+#include "harness/Faults.h"
+#include "harness/Peers.h"
+#include "harness/Process.h"
 
 namespace {
 
@@ -198,7 +198,9 @@ const Display scaledDisplays[] = {
     {"content scale 1.5", 1.0f, 1.5f},
 };
 
-int rounded(double value) { return static_cast<int>(std::lround(value)); }
+int rounded(double value) {
+    return static_cast<int>(std::lround(value));
+}
 
 TEST_F(AppTest, OnAScaledDisplayBuffersHaveEveryPixelAndThePointerHitsTheButtonWhereItIsDrawn) {
     for (const Display& d : scaledDisplays) {

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "drawing/Drawing.h"
-#include "support/ButtonColours.h"
-#include "support/Canvas.h"
+#include "harness/ButtonColours.h"
+#include "harness/Canvas.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ struct Point {
 };
 // Inside the face, clear of the highlight arc (4 pixels in from the upper rim), the rim and the label.
 constexpr Point bodyPoints[] = {
-    {"focus", -18, -18}, {"left", -40, 0}, {"right", 38, -12}, {"below the label", 0, 28}, {"lower right", 35, 35},
-    {"upper middle", 0, -42},
+    {"focus", -18, -18},        {"left", -40, 0},        {"right", 38, -12},
+    {"below the label", 0, 28}, {"lower right", 35, 35}, {"upper middle", 0, -42},
 };
 
 TEST(ButtonLook, BodyFollowsItsRadialGradientInEveryState) {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "support/WaylandSession.h"
-#include "support/XSession.h"
+#include "harness/WaylandSession.h"
+#include "harness/XSession.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ struct Loss {
     std::function<void(const WindowSystem&)> kill;
 };
 
-void PrintTo(const Loss& loss, std::ostream* out) { *out << loss.name; }
+void PrintTo(const Loss& loss, std::ostream* out) {
+    *out << loss.name;
+}
 
 const Loss losses[] = {
     {"X11", [] { return std::make_unique<XSession>(); },

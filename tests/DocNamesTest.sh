@@ -8,7 +8,7 @@ page=$repo/docs/how-it-works.md
 cd "$repo"
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-code=(src tests bench tools scripts CMakeLists.txt Makefile)
+code=(src harness tests bench tools scripts CMakeLists.txt Makefile)
 # SDL and Cairo names may also be ones the code does not use yet: those are looked up in the libraries'
 # own headers.
 headers=()

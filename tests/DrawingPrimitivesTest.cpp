@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "drawing/Drawing.h"
-#include "support/Canvas.h"
+#include "harness/Canvas.h"
 
 namespace {
 
@@ -35,8 +35,11 @@ TEST(GradientRectangle, FollowsItsStopsAlongTheDiagonal) {
     const struct {
         const char* where;
         int px, py;
-    } points[] = {{"top left", 50, 50}, {"top right", 249, 50}, {"centre", 150, 125},
-                  {"bottom left", 50, 199}, {"bottom right", 249, 199}};
+    } points[] = {{"top left", 50, 50},
+                  {"top right", 249, 50},
+                  {"centre", 150, 125},
+                  {"bottom left", 50, 199},
+                  {"bottom right", 249, 199}};
     for (const auto& p : points) {
         SCOPED_TRACE(p.where);
         EXPECT_TRUE(opaqueNear(canvas, p.px, p.py, gradientRectangleColour(p.px, p.py, x, y, w, h)));

@@ -9,11 +9,11 @@
 #include <functional>
 
 #include "drawing/Scene.h"
-#include "support/ButtonFace.h"
-#include "support/Canvas.h"
-#include "support/StandardError.h"
-#include "support/WaylandSession.h"
-#include "support/XSession.h"
+#include "harness/ButtonFace.h"
+#include "harness/Canvas.h"
+#include "harness/StandardError.h"
+#include "harness/WaylandSession.h"
+#include "harness/XSession.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ struct Desktop {
     std::function<std::unique_ptr<WindowSystem>()> start;
 };
 
-void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+void PrintTo(const Desktop& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
 
 const Desktop desktops[] = {
     {"X11", [] { return std::make_unique<XSession>(); }},
@@ -216,7 +218,8 @@ TEST(WaylandStartUp, AFailedStartPrintsItsTwoLinesAndExitsOne) {
     ChildProcess program(LUMIVANE_EXECUTABLE, env);
     const ProcessResult result = program.wait(20000);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(linesStartWith(result.standardError, {"Failed to create SDL renderer: ", "Failed to initialize application"}))
+    EXPECT_TRUE(
+        linesStartWith(result.standardError, {"Failed to create SDL renderer: ", "Failed to initialize application"}))
         << result.standardError;
 }
 

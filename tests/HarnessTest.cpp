@@ -1,6 +1,7 @@
 // The harness's own child processes and sessions, where a fault would hurt more than one test: a signal
 // sent to a pid that is gone, a wait held by a grandchild, descriptors lost on a failed start, and sessions
 // started in environments a test run may have.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,13 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
-#include "support/Process.h"
-#include "support/WaylandSession.h"
-#include "support/XSession.h"
+#include "harness/Process.h"
+#include "harness/WaylandSession.h"
+#include "harness/XSession.h"
 
 // This program is linked with --wrap=kill: every kill() the harness makes comes here first. One with a pid
 // below 1 (the caller's process group, or every process the caller may signal: as root, all of them) is
@@ -146,7 +146,8 @@ TEST(Sessions, WaylandScalesItsOutputAsAsked) {
         }
     }
     std::filesystem::create_directories(LUMIVANE_TEST_OUTPUT_DIR);
-    const std::string file = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/harness-output-" + std::to_string(getpid()) + ".png";
+    const std::string file =
+        std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/harness-output-" + std::to_string(getpid()) + ".png";
     ASSERT_EQ(std::system((variables + "grim " + file + " 2>/dev/null").c_str()), 0);
     cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
     std::filesystem::remove(file);

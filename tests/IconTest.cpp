@@ -9,8 +9,8 @@
 #include <string>
 
 #include "drawing/Scene.h"
-#include "support/ButtonColours.h"
-#include "support/Canvas.h"
+#include "harness/ButtonColours.h"
+#include "harness/Canvas.h"
 
 namespace {
 

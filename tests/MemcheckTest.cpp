@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/ButtonFace.h"
-#include "support/XSession.h"
+#include "harness/ButtonFace.h"
+#include "harness/XSession.h"
 
 namespace {
 

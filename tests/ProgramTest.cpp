@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/Process.h"
+#include "harness/Process.h"
 
 namespace {
 
 // No display of any kind, and a video driver that cannot start: an answer that needed video would fail.
-const ChildProcess::Environment noDisplay = {{"DISPLAY", ChildProcess::unset},
-                                             {"WAYLAND_DISPLAY", ChildProcess::unset},
-                                             {"SDL_VIDEO_DRIVER", "no-such-driver"}};
+const ChildProcess::Environment noDisplay = {
+    {"DISPLAY", ChildProcess::unset}, {"WAYLAND_DISPLAY", ChildProcess::unset}, {"SDL_VIDEO_DRIVER", "no-such-driver"}};
 
 TEST(Program, HelpAndVersionAnswerWithoutADisplay) {
     const struct {
@@ -59,7 +58,7 @@ TEST(Program, AnyOtherArgumentIsNamedOnOneLineWithTheHintAndExitsTwo) {
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError, std::string("lumivane: unexpected argument '") + c.named +
-                                             "'\nTry 'lumivane --help' for more information.\n");
+                                            "'\nTry 'lumivane --help' for more information.\n");
     }
 }
 
@@ -70,7 +69,8 @@ TEST(Program, FailedStartUpPrintsExactlyTwoLinesAndExitsOne) {
         const char* firstLine;
     } cases[] = {
         {"unknown video driver", {{"SDL_VIDEO_DRIVER", "no-such-driver"}}, "Failed to initialize SDL: "},
-        {"unknown render driver", {{"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_RENDER_DRIVER", "no-such-driver"}},
+        {"unknown render driver",
+         {{"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_RENDER_DRIVER", "no-such-driver"}},
          "Failed to create SDL renderer: "},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "drawing/Scene.h"
-#include "support/Canvas.h"
+#include "harness/Canvas.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "harness/Faults.h"
+#include "harness/Peers.h"
 #include "renderer/Renderer.h"
-#include "support/Faults.h"
-#include "support/Peers.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ TEST_P(RendererTest, WhatCairoDrewIsWhatTheRendererShows) {
     ASSERT_EQ(argb->h, height);
     int mismatches = 0;
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(argb->pixels) +
-                                                            y * argb->pitch);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < width; ++x) {
             const uint32_t expected = colours[(y >= height / 2) * 2 + (x >= width / 2)];
             if (row[x] != expected && mismatches++ < 5) {

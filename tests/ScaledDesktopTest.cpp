@@ -5,16 +5,16 @@
 // window moved between outputs of different scales follows each one.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
 #include "drawing/Scene.h"
-#include "support/ButtonFace.h"
-#include "support/Canvas.h"
-#include "support/WaylandSession.h"
-#include "support/XSession.h"
+#include "harness/ButtonFace.h"
+#include "harness/Canvas.h"
+#include "harness/WaylandSession.h"
+#include "harness/XSession.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ private:
 struct ScaledDesktop {
     const char* name;
     std::function<std::unique_ptr<WindowSystem>()> start;
-    double scale;          // pixels per scene unit
-    double windowPerUnit;  // window coordinates per scene unit: the desktop's content scale
+    double scale;             // pixels per scene unit
+    double windowPerUnit;     // window coordinates per scene unit: the desktop's content scale
     bool fractional = false;  // a fractional Wayland scale, which needs sway 1.8's fractional-scale protocol
 };
 
@@ -76,16 +76,17 @@ int swayVersion() {
     return major * 100 + minor;
 }
 
-void PrintTo(const ScaledDesktop& desktop, std::ostream* out) { *out << desktop.name; }
+void PrintTo(const ScaledDesktop& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
 
 // The sanitized build's software renderer cannot start under Wayland (see the end-to-end tests): its
 // Wayland rows run in the plain builds.
 const ScaledDesktop scaledDesktops[] = {
 #ifndef LUMIVANE_SANITIZED
-    {"WaylandScale2", [] { return std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 2}); }, 2,
-     1},
-    {"WaylandScale1_5",
-     [] { return std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 1.5}); }, 1.5, 1, true},
+    {"WaylandScale2", [] { return std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 2}); }, 2, 1},
+    {"WaylandScale1_5", [] { return std::make_unique<WaylandSession>(WaylandSession::Options{.outputScale = 1.5}); },
+     1.5, 1, true},
 #endif
     {"X11Dpi192", [] { return std::make_unique<XSession>(XSession::Options{.xftDpi = 192}); }, 2, 2},
     {"X11Dpi144", [] { return std::make_unique<XSession>(XSession::Options{.xftDpi = 144}); }, 1.5, 1.5},
@@ -111,7 +112,9 @@ protected:
     }
 
     // A point given in scene units, in the window coordinates pointer input speaks.
-    int toWindow(double sceneUnits) const { return static_cast<int>(std::lround(sceneUnits * GetParam().windowPerUnit)); }
+    int toWindow(double sceneUnits) const {
+        return static_cast<int>(std::lround(sceneUnits * GetParam().windowPerUnit));
+    }
 
     std::unique_ptr<WindowSystem> session_;
     std::unique_ptr<ProgramWindow> window_;

@@ -7,7 +7,7 @@
 
 #include "drawing/Drawing.h"
 #include "drawing/Scene.h"
-#include "support/Canvas.h"
+#include "harness/Canvas.h"
 
 namespace {
 
@@ -20,8 +20,12 @@ void drawScene(const Canvas& canvas, float time) {
 }
 
 // Where the disc centre is at `time`, from the motion rules.
-double discX(int width, float time) { return width / 2.0 + static_cast<double>(std::sin(time) * 100.0f); }
-double discY(int height, float time) { return height / 2.0 + std::cos(time * 0.7) * 50.0; }
+double discX(int width, float time) {
+    return width / 2.0 + static_cast<double>(std::sin(time) * 100.0f);
+}
+double discY(int height, float time) {
+    return height / 2.0 + std::cos(time * 0.7) * 50.0;
+}
 
 struct NamedPoint {
     const char* name;
@@ -119,7 +123,8 @@ TEST(Scene, WaveLinesEndWhereTheirFormulaPutsThem) {
             // background at both ends.
             const int y = static_cast<int>(ys[i]);
             const Rgb bg = quantised(background);
-            if (!isNear(canvas.argb(column, y - 4), opaque(bg), 0) || !isNear(canvas.argb(column, y + 4), opaque(bg), 0)) {
+            if (!isNear(canvas.argb(column, y - 4), opaque(bg), 0) ||
+                !isNear(canvas.argb(column, y + 4), opaque(bg), 0)) {
                 continue;
             }
             ++checked;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "drawing/Scene.h"
-#include "support/Canvas.h"
-#include "support/Process.h"
+#include "harness/Canvas.h"
+#include "harness/Process.h"
 
 namespace {
 
@@ -101,13 +101,15 @@ TEST(SnapshotTool, RefusesBadInputWithOneLineAndNoFile) {
         const ProcessResult result = snapshot(arguments);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.standardError.find("lumivane-snapshot: "), 0u);
-        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1) << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+            << result.standardError;
         EXPECT_FALSE(fs::exists(file));
     }
     for (const auto& arguments : {std::vector<std::string>{}, {"--output", "/nonexistent-dir/frame.png"}}) {
         const ProcessResult result = snapshot(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1) << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+            << result.standardError;
     }
 }
 

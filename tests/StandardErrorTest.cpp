@@ -2,7 +2,7 @@
 // program or SDL prints does not, even when it arrives among the stack's lines.
 #include <gtest/gtest.h>
 
-#include "support/StandardError.h"
+#include "harness/StandardError.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "support/SteadyState.h"
+#include "harness/SteadyState.h"
 
 namespace {
 

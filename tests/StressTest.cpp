@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/App.h"
-#include "support/Events.h"
-#include "support/Faults.h"
-#include "support/Peers.h"
+#include "harness/Events.h"
+#include "harness/Faults.h"
+#include "harness/Peers.h"
 
 namespace {
 

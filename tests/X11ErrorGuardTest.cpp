@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/X11ErrorGuard.h"
-#include "support/XSession.h"
+#include "harness/XSession.h"
+#include "platform/X11ErrorGuard.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "drawing/Scene.h"
 #include "drawing/Drawing.h"
+#include "drawing/Scene.h"
 
 namespace {
 

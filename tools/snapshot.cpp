@@ -118,8 +118,8 @@ int main(int argc, char* argv[]) {
         } else if (arg == "--width" || arg == "--height") {
             const auto size = parseSize(value);
             if (!size) {
-                return fail(std::string(arg) + " must be a whole number from 1 to 16384, not '" +
-                            std::string(value) + "'");
+                return fail(std::string(arg) + " must be a whole number from 1 to 16384, not '" + std::string(value) +
+                            "'");
             }
             (arg == "--width" ? options.width : options.height) = *size;
         } else if (arg == "--scale") {

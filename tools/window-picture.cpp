@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "support/WaylandSession.h"
-#include "support/XSession.h"
+#include "harness/WaylandSession.h"
+#include "harness/XSession.h"
 
 int main(int argc, char** argv) {
     const std::string system = argc == 3 ? argv[1] : "";

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <random>
 
-#include "app/DisplayConnection.h"
-#include "app/X11ErrorGuard.h"
+#include "platform/DisplayConnection.h"
+#include "platform/X11ErrorGuard.h"
 
 namespace {
 
@@ -27,16 +27,22 @@ void randomizeColor(CircleButton& btn) {
 }
 
 // What SDL reports as a scale, or 1 where it cannot say (0 is its failure value).
-float scaleOrOne(float scale) { return scale > 0.0f ? scale : 1.0f; }
+float scaleOrOne(float scale) {
+    return scale > 0.0f ? scale : 1.0f;
+}
 
-int toInt(double value) { return static_cast<int>(std::lround(value)); }
+int toInt(double value) {
+    return static_cast<int>(std::lround(value));
+}
 
 }  // namespace
 
 App::App(const std::string& title, int width, int height)
     : title_(title), width_(width), height_(height), pixelWidth_(width), pixelHeight_(height) {}
 
-App::~App() { quit(); }
+App::~App() {
+    quit();
+}
 
 bool App::init() {
     // The application id names the window to the desktop (X11 WM_CLASS, the Wayland app_id), which matches
@@ -232,11 +238,13 @@ void App::updateLayout(int pixelWidth, int pixelHeight) {
 }
 
 void App::updateHover() {
-    button_.hovered = pointerInWindow_ &&
-                      isInsideCircle(toScene(mouseX_), toScene(mouseY_), button_.x, button_.y, button_.radius);
+    button_.hovered =
+        pointerInWindow_ && isInsideCircle(toScene(mouseX_), toScene(mouseY_), button_.x, button_.y, button_.radius);
 }
 
-float App::toScene(float windowCoordinate) const { return windowCoordinate * pixelDensity_ / displayScale_; }
+float App::toScene(float windowCoordinate) const {
+    return windowCoordinate * pixelDensity_ / displayScale_;
+}
 
 void App::update(float deltaTime) {
     // The clock is kept inside the animation's loop so that float rounding never makes frame steps uneven or

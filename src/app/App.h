@@ -61,7 +61,7 @@ private:
     void render();
 
     std::string title_;
-    int width_;   // the scene's size in scene units
+    int width_;  // the scene's size in scene units
     int height_;
     int pixelWidth_;  // the window's size in pixels, which the presenter's buffers have
     int pixelHeight_;

@@ -56,8 +56,8 @@ void drawGradientRectangle(cairo_t* cr, double x, double y, double w, double h) 
     cairo_pattern_destroy(gradient);
 }
 
-void drawBezierCurve(cairo_t* cr, double x1, double y1, double x2, double y2, double cx1, double cy1,
-                     double cx2, double cy2) {
+void drawBezierCurve(cairo_t* cr, double x1, double y1, double x2, double y2, double cx1, double cy1, double cx2,
+                     double cy2) {
     cairo_move_to(cr, x1, y1);
     cairo_curve_to(cr, cx1, cy1, cx2, cy2, x2, y2);
     cairo_stroke(cr);
@@ -124,8 +124,8 @@ void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
     drawText(cr, "Press ESC to exit", 20, height - 18, 12);
 }
 
-void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b,
-                      bool hovered, bool pressed) {
+void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b, bool hovered,
+                      bool pressed) {
     // A pressed button sinks two pixels into where its shadow was; a hovered one is lighter.
     const double offsetY = pressed ? 2.0 : 0.0;
     const double brighten = hovered ? 0.15 : 0.0;
@@ -147,10 +147,10 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
     }
 
     // Body, lit from up and to the left.
-    cairo_pattern_t* grad = cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.3 + offsetY, 0, cx,
-                                                        cy + offsetY, radius * 1.2);
-    cairo_pattern_add_color_stop_rgb(grad, 0.0, std::min(r + 0.3 + brighten, 1.0),
-                                     std::min(g + 0.3 + brighten, 1.0), std::min(b + 0.3 + brighten, 1.0));
+    cairo_pattern_t* grad =
+        cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.3 + offsetY, 0, cx, cy + offsetY, radius * 1.2);
+    cairo_pattern_add_color_stop_rgb(grad, 0.0, std::min(r + 0.3 + brighten, 1.0), std::min(g + 0.3 + brighten, 1.0),
+                                     std::min(b + 0.3 + brighten, 1.0));
     cairo_pattern_add_color_stop_rgb(grad, 0.6, r + brighten * 0.5, g + brighten * 0.5, b + brighten * 0.5);
     cairo_pattern_add_color_stop_rgb(grad, 1.0, std::max(r - 0.15, 0.0), std::max(g - 0.15, 0.0),
                                      std::max(b - 0.15, 0.0));

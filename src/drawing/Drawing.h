@@ -15,8 +15,8 @@ void drawLine(cairo_t* cr, double x1, double y1, double x2, double y2, double li
 // Fills a rectangle with the fixed magenta-to-blue diagonal gradient, which stays the context's source.
 void drawGradientRectangle(cairo_t* cr, double x, double y, double w, double h);
 // Strokes a cubic curve from (x1, y1) to (x2, y2) with the current source and line width.
-void drawBezierCurve(cairo_t* cr, double x1, double y1, double x2, double y2, double cx1, double cy1,
-                     double cx2, double cy2);
+void drawBezierCurve(cairo_t* cr, double x1, double y1, double x2, double y2, double cx1, double cy1, double cx2,
+                     double cy2);
 // Shows one line of "Sans" text whose baseline starts at (x, y).
 void drawText(cairo_t* cr, const char* text, double x, double y, double fontSize);
 
@@ -30,7 +30,7 @@ void drawRoundedRectangle(cairo_t* cr, double x, double y, double w, double h, d
 void drawShapesDemo(cairo_t* cr, int width, int height, float time);
 
 // The glossy round button with its halo, shadow, highlight and label.
-void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b,
-                      bool hovered, bool pressed);
+void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b, bool hovered,
+                      bool pressed);
 
 }  // namespace Drawing

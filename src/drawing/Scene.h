@@ -31,5 +31,4 @@ void drawFrame(cairo_t* cr, int width, int height, float animationTime, const Ci
 
 // The same frame, `width` x `height` scene units drawn at `scale` pixels per unit (a high-density display);
 // the context's matrix is restored afterwards, since the context lives across frames.
-void drawScaledFrame(cairo_t* cr, int width, int height, double scale, float animationTime,
-                     const CircleButton& button);
+void drawScaledFrame(cairo_t* cr, int width, int height, double scale, float animationTime, const CircleButton& button);

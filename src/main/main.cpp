@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/App.h"
-#include "app/DisplayConnection.h"
+#include "platform/DisplayConnection.h"
 
 namespace {
 

@@ -7,9 +7,13 @@
 Renderer::Renderer(SDL_Renderer* sdlRenderer, int width, int height)
     : sdlRenderer_(sdlRenderer), width_(width), height_(height) {}
 
-Renderer::~Renderer() { cleanup(); }
+Renderer::~Renderer() {
+    cleanup();
+}
 
-bool Renderer::init() { return createSurfaces(); }
+bool Renderer::init() {
+    return createSurfaces();
+}
 
 void Renderer::resize(int width, int height) {
     if (width == width_ && height == height_) {
@@ -26,7 +30,9 @@ void Renderer::rebuild() {
     createSurfaces();
 }
 
-cairo_t* Renderer::beginFrame() { return cairoContext_; }
+cairo_t* Renderer::beginFrame() {
+    return cairoContext_;
+}
 
 void Renderer::endFrame() {
     // Cairo may still hold drawing back; flush it into the pixels before they are uploaded.
@@ -78,8 +84,8 @@ bool Renderer::createSurfaces() {
         return false;
     }
 
-    sdlTexture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_,
-                                    height_);
+    sdlTexture_ =
+        SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (sdlTexture_ == nullptr) {
         std::cerr << "Failed to create SDL texture: " << SDL_GetError() << std::endl;
         return false;

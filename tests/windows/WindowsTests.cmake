@@ -12,8 +12,8 @@ include(GoogleTest)
 set(LUMIVANE_WINE_DIR ${CMAKE_CURRENT_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${LUMIVANE_WINE_DIR})
 
-add_library(lumivane_windows_test_support STATIC support/Faults.cpp windows/main.cpp)
-target_include_directories(lumivane_windows_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_library(lumivane_windows_test_support STATIC ${PROJECT_SOURCE_DIR}/harness/Faults.cpp windows/main.cpp)
+target_include_directories(lumivane_windows_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lumivane_windows_test_support PUBLIC lumivane_core GTest::gtest PRIVATE lumivane_warnings)
 target_compile_definitions(lumivane_windows_test_support PUBLIC
   LUMIVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"

@@ -40,9 +40,9 @@ public:
 
     // What becomes of the child's standard output and error.
     enum class Output {
-        Collected,      // both read back, returned by wait()
-        OutputOnly,     // standard output read back (readLine), standard error thrown away
-        Discarded,      // both thrown away: a server that runs for the whole session
+        Collected,   // both read back, returned by wait()
+        OutputOnly,  // standard output read back (readLine), standard error thrown away
+        Discarded,   // both thrown away: a server that runs for the whole session
     };
     // What the child's environment starts from, before `extraEnvironment` is laid over it.
     enum class Inherit {

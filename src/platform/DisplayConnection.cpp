@@ -1,10 +1,10 @@
 // The display-loss checks behind DisplayConnection.h, over the Xlib and libwayland-client SDL has loaded.
-#include "app/DisplayConnection.h"
+#include "platform/DisplayConnection.h"
 
 #include <cstdlib>
 #include <iostream>
 
-#include "app/LoadedLibrary.h"
+#include "platform/LoadedLibrary.h"
 
 namespace {
 

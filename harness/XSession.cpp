@@ -1,5 +1,5 @@
 // The end-to-end harness's X server, window manager, input and screenshots.
-#include "support/XSession.h"
+#include "harness/XSession.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -15,8 +15,7 @@
 XSession::XSession(Options options) : windowManager_(options.windowManager) {
     // A screen as much larger as the announced density asks, so that windows sized for it still fit.
     const int screenScale = std::max(1, (options.xftDpi + 95) / 96);
-    const std::string screen =
-        std::to_string(1280 * screenScale) + "x" + std::to_string(1024 * screenScale) + "x24";
+    const std::string screen = std::to_string(1280 * screenScale) + "x" + std::to_string(1024 * screenScale) + "x24";
     // Xvfb picks a free display itself and writes its number to standard output once it accepts clients.
     // Without -noreset it would forget the resources below when their client disconnects.
     server_ = std::make_unique<ChildProcess>(
@@ -53,7 +52,9 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
             windowManagerProcess_.reset();
             windowManagerProcess_ = std::make_unique<ChildProcess>(
                 "openbox",
-                ChildProcess::Environment{{"DISPLAY", display_}, {"PATH", searchPath()}, {"HOME", runtimeDir_},
+                ChildProcess::Environment{{"DISPLAY", display_},
+                                          {"PATH", searchPath()},
+                                          {"HOME", runtimeDir_},
                                           {"XDG_RUNTIME_DIR", runtimeDir_}},
                 std::vector<std::string>{}, ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -99,8 +100,9 @@ bool XSession::run(const std::string& command) const {
 
 std::string XSession::findWindow(int pid) const {
     // --sync waits until the window is mapped; the timeout keeps a broken start from hanging the suite.
-    const std::string ids = captureOutput("DISPLAY=" + display_ + " timeout 20 xdotool search --sync --onlyvisible --pid " +
-                                          std::to_string(pid) + " --name '^Lumivane$' 2>/dev/null");
+    const std::string ids =
+        captureOutput("DISPLAY=" + display_ + " timeout 20 xdotool search --sync --onlyvisible --pid " +
+                      std::to_string(pid) + " --name '^Lumivane$' 2>/dev/null");
     return ids.substr(0, ids.find('\n'));
 }
 
@@ -130,7 +132,9 @@ void XSession::button(int button, bool down) const {
     run(std::string("xdotool ") + (down ? "mousedown " : "mouseup ") + std::to_string(button));
 }
 
-void XSession::key(const std::string& name) const { run("xdotool key " + name); }
+void XSession::key(const std::string& name) const {
+    run("xdotool key " + name);
+}
 
 void XSession::resize(const std::string& window, int width, int height) const {
     run("xdotool windowsize " + window + " " + std::to_string(width) + " " + std::to_string(height));

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "drawing/Scene.h"
-#include "support/Canvas.h"
-#include "support/WindowSystem.h"
+#include "harness/Canvas.h"
+#include "harness/WindowSystem.h"
 
 // The button's face as the drawing code draws it in a given state, for telling from a screenshot which
 // state the window shows. The face (inside the rim) is static: no animated layer reaches it.

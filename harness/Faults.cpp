@@ -1,6 +1,6 @@
 // The wrapped SDL and Cairo calls behind the test seam: each passes straight through to the real library
 // unless a failure was asked for.
-#include "support/Faults.h"
+#include "harness/Faults.h"
 
 #include <SDL3/SDL.h>
 #include <cairo.h>
@@ -18,13 +18,17 @@ int renderersCount = 0;
 float simulatedDensity = 0.0f;
 float simulatedContentScale = 0.0f;
 
-bool takeFailure(Faults::Call call) { return pending.erase(call) > 0; }
+bool takeFailure(Faults::Call call) {
+    return pending.erase(call) > 0;
+}
 
 }  // namespace
 
 namespace Faults {
 
-void failNext(Call call) { pending.insert(call); }
+void failNext(Call call) {
+    pending.insert(call);
+}
 
 void simulateDisplay(float pixelDensity, float contentScale) {
     simulatedDensity = pixelDensity;
@@ -41,10 +45,18 @@ void reset() {
     renderersCount = 0;
 }
 
-int sdlQuitCalls() { return quitCount; }
-int presentCalls() { return presentCount; }
-int buffersCreated() { return createdCount; }
-int renderersCreated() { return renderersCount; }
+int sdlQuitCalls() {
+    return quitCount;
+}
+int presentCalls() {
+    return presentCount;
+}
+int buffersCreated() {
+    return createdCount;
+}
+int renderersCreated() {
+    return renderersCount;
+}
 
 }  // namespace Faults
 
@@ -55,8 +67,8 @@ SDL_Window* __real_SDL_CreateWindow(const char* title, int w, int h, SDL_WindowF
 SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, const char* name);
 bool __real_SDL_ShowWindow(SDL_Window* window);
 SDL_Surface* __real_SDL_CreateSurface(int width, int height, SDL_PixelFormat format);
-SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access,
-                                      int w, int h);
+SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access, int w,
+                                      int h);
 bool __real_SDL_RenderPresent(SDL_Renderer* renderer);
 void __real_SDL_Quit(void);
 cairo_surface_t* __real_cairo_image_surface_create_for_data(unsigned char* data, cairo_format_t format, int width,
@@ -109,8 +121,8 @@ SDL_Surface* __wrap_SDL_CreateSurface(int width, int height, SDL_PixelFormat for
     return surface;
 }
 
-SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access,
-                                      int w, int h) {
+SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access, int w,
+                                      int h) {
     if (takeFailure(Faults::Call::CreateTexture)) {
         SDL_SetError("injected texture failure");
         return nullptr;

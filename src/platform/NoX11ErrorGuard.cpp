@@ -1,4 +1,6 @@
 // guardAgainstX11FrameRace() where SDL has no X11 driver (Windows): there is no Xlib to guard.
-#include "app/X11ErrorGuard.h"
+#include "platform/X11ErrorGuard.h"
 
-bool guardAgainstX11FrameRace() { return false; }
+bool guardAgainstX11FrameRace() {
+    return false;
+}

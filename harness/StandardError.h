@@ -24,8 +24,9 @@ inline testing::AssertionResult onlyGraphicsStackLines(const std::string& standa
             fromStack = fromStack || line.rfind(prefix, 0) == 0;
         }
         if (!fromStack) {
-            return testing::AssertionFailure() << "a line not of the graphics stack's: \"" << line
-                                               << "\"; all of standard error:\n" << standardError;
+            return testing::AssertionFailure()
+                   << "a line not of the graphics stack's: \"" << line << "\"; all of standard error:\n"
+                   << standardError;
         }
     }
     return testing::AssertionSuccess();

@@ -1,5 +1,5 @@
 // Screenshots, the shell helper and the program window shared by every window system session.
-#include "support/WindowSystem.h"
+#include "harness/WindowSystem.h"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,11 @@
 // The display-loss checks where SDL has neither an X11 nor a Wayland driver (Windows): the window system's
 // own loss reaches the program as SDL reports it there.
-#include "app/DisplayConnection.h"
+#include "platform/DisplayConnection.h"
 
-bool reportLostX11Display() { return false; }
+bool reportLostX11Display() {
+    return false;
+}
 
-bool waylandDisplayLost() { return false; }
+bool waylandDisplayLost() {
+    return false;
+}

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "support/WindowSystem.h"
-#include "support/XSession.h"
+#include "harness/WindowSystem.h"
+#include "harness/XSession.h"
 
 class WaylandSession : public WindowSystem {
 public:

@@ -9,8 +9,8 @@
 
 #include "app/App.h"
 #include "drawing/Scene.h"
-#include "support/Faults.h"
-#include "support/Peers.h"
+#include "harness/Faults.h"
+#include "harness/Peers.h"
 
 // One whole loop of the animation at 16 ms a frame, which shows every state the scene has.
 inline const long framesPerAnimationLoop = static_cast<long>(animationLoopSeconds / 0.016) + 1;

@@ -8,10 +8,10 @@
 set -euo pipefail
 release=${1:-bookworm}
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+repo=$(cd "$here/../.." && pwd)
 root_label="check-package [$release]"
-# shellcheck source=scripts/release-root.sh
-source "$here/release-root.sh"
+# shellcheck source=scripts/lib/release-root.sh
+source "$here/../lib/release-root.sh"
 started=$(date +%s)
 
 shopt -s nullglob

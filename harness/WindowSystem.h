@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Process.h"
+#include "harness/Process.h"
 
 // A screenshot of one window, kept as a Cairo image surface.
 class Screenshot {

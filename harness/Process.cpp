@@ -1,5 +1,5 @@
 // Child processes for the harness, built on posix_spawn.
-#include "support/Process.h"
+#include "harness/Process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "support/Canvas.h"
+#include "harness/Canvas.h"
 
 // Cairo keeps every colour stop's channels within 0..1, so a hovered middle stop above 1 stops at 1.
 inline Rgb clamped(Rgb c) {

@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-#include "support/WindowSystem.h"
+#include "harness/WindowSystem.h"
 
 class XSession : public WindowSystem {
 public:

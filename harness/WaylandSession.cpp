@@ -1,5 +1,5 @@
 // The end-to-end harness's headless Wayland compositor, its virtual input devices and screenshots.
-#include "support/WaylandSession.h"
+#include "harness/WaylandSession.h"
 
 #include <glob.h>
 #include <poll.h>
@@ -88,8 +88,8 @@ WaylandSession::WaylandSession(Options options) {
         std::ofstream config(runtimeDir_ + "/sway.config");
         config << "xwayland disable\n"
                   "output HEADLESS-1 resolution "
-               << static_cast<int>(1280 * scale_) << "x" << static_cast<int>(1024 * scale_)
-               << " position 0 0 scale " << scale_
+               << static_cast<int>(1280 * scale_) << "x" << static_cast<int>(1024 * scale_) << " position 0 0 scale "
+               << scale_
                << "\n"
                   "default_border none\n"
                   "default_floating_border none\n"
@@ -109,7 +109,8 @@ WaylandSession::WaylandSession(Options options) {
         sway.insert(sway.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     }
     chmod(dir, 0700);
-    const ChildProcess::Environment base = {{"PATH", searchPath()}, {"HOME", runtimeDir_}, {"XDG_RUNTIME_DIR", runtimeDir_}};
+    const ChildProcess::Environment base = {
+        {"PATH", searchPath()}, {"HOME", runtimeDir_}, {"XDG_RUNTIME_DIR", runtimeDir_}};
     auto server = [](const std::vector<std::string>& command, ChildProcess::Environment env) {
         return std::make_unique<ChildProcess>(command.front(), env,
                                               std::vector<std::string>(command.begin() + 1, command.end()),
@@ -244,14 +245,17 @@ bool WaylandSession::run(const std::string& command) const {
 
 std::string WaylandSession::findWindow(int pid) const {
     // Mapped, titled, and moved to the output's corner by the rule in the configuration.
-    const std::string query = "swaymsg -t get_tree | jq -r '.. | objects | select(.pid? == " + std::to_string(pid) +
-                              " and .name == \"Lumivane\" and .visible == true and .rect.x == 0 and .rect.y == 0) | .id'";
+    const std::string query =
+        "swaymsg -t get_tree | jq -r '.. | objects | select(.pid? == " + std::to_string(pid) +
+        " and .name == \"Lumivane\" and .visible == true and .rect.x == 0 and .rect.y == 0) | .id'";
     std::string id;
-    waitFor([&] {
-        id = capture(query);
-        id = id.substr(0, id.find('\n'));
-        return !id.empty();
-    }, 800);
+    waitFor(
+        [&] {
+            id = capture(query);
+            id = id.substr(0, id.find('\n'));
+            return !id.empty();
+        },
+        800);
     return id;
 }
 
@@ -306,7 +310,9 @@ void WaylandSession::resize(const std::string& window, int width, int height) co
         ", move position 0 0'");
 }
 
-bool WaylandSession::close(const std::string& window) const { return run("swaymsg '[con_id=" + window + "] kill'"); }
+bool WaylandSession::close(const std::string& window) const {
+    return run("swaymsg '[con_id=" + window + "] kill'");
+}
 
 std::string WaylandSession::applicationId(const std::string& window) const {
     return capture("swaymsg -t get_tree | jq -r '.. | objects | select(.id? == " + window + ") | .app_id'");

@@ -21,10 +21,10 @@ for option in "$@"; do
   esac
 done
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+repo=$(cd "$here/../.." && pwd)
 root_label="check-release [$release]"
-# shellcheck source=scripts/release-root.sh
-source "$here/release-root.sh"
+# shellcheck source=scripts/lib/release-root.sh
+source "$here/../lib/release-root.sh"
 
 commit=$(git -C "$repo" rev-parse HEAD)
 started=$(date +%s)

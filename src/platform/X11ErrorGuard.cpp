@@ -1,8 +1,8 @@
 // The Xlib error handler behind guardAgainstX11FrameRace(). Xlib is reached through the library SDL has
 // already loaded, so the program needs neither the X11 headers nor a link of its own to libX11.
-#include "app/X11ErrorGuard.h"
+#include "platform/X11ErrorGuard.h"
 
-#include "app/LoadedLibrary.h"
+#include "platform/LoadedLibrary.h"
 
 namespace {
 
