@@ -15,21 +15,21 @@ deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
 release=${1:-$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")}
 [ -n "$release" ] || { echo "package: this machine names no release; give one (package.sh RELEASE)" >&2; exit 2; }
 out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package}
-root_label="package [$release]"
+steps_name="package [$release]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/lib/release-root.sh"
 started=$(date +%s)
 profile=pkg.lumivane.sdl3-component
 
 version=$(sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-[ -n "$version" ] || { root_say "no version in CMakeLists.txt"; exit 1; }
+[ -n "$version" ] || { say "no version in CMakeLists.txt"; exit 1; }
 src=$out/lumivane-$version
 rm -rf "$out"
 mkdir -p "$src"
 
-root_stage "fresh $release build root (mmdebstrap, buildd)"
+step_begin "fresh $release build root (mmdebstrap, buildd)"
 root_create "$release" buildd
-root_run "apt-get update" >>"$root_log" 2>&1 || root_fail
+root_run "apt-get update" >>"$step_log" 2>&1 || step_fail
 # Where the release has no SDL3 of its own, the package carries Debian's SDL3 source.
 policy=$(root_run "apt-cache policy libsdl3-dev")
 candidate=$(sed -n 's/^ *Candidate: *//p' <<<"$policy")
@@ -37,9 +37,9 @@ profiles=""
 if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then
   profiles=$profile
 fi
-root_stage_done
+step_end
 
-root_stage "source tree${profiles:+ with the sdl3 component}"
+step_begin "source tree${profiles:+ with the sdl3 component}"
 files=()
 while IFS= read -r -d '' f; do
   [[ "$f" == debian/* ]] || [ ! -e "$repo/$f" ] || files+=("$f")
@@ -56,10 +56,10 @@ if [ -n "$profiles" ]; then
   sdl_copyright=("$deps_dir"/libsdl3-*/debian/copyright)
   shopt -u nullglob
   if [ ${#sdl_orig[@]} -eq 0 ] || [ ${#sdl_copyright[@]} -eq 0 ]; then
-    root_fail "$release has no libsdl3-dev and $deps_dir holds no SDL3 source package; run scripts/install-deps.sh first"
+    step_fail "$release has no libsdl3-dev and $deps_dir holds no SDL3 source package; run scripts/install-deps.sh first"
   fi
   component=$out/lumivane_$version.orig-sdl3.tar.${sdl_orig[0]##*.tar.}
-  root_say "SDL3 component from ${sdl_orig[0]##*/}, built with the profile $profile"
+  say "SDL3 component from ${sdl_orig[0]##*/}, built with the profile $profile"
   cp "${sdl_orig[0]}" "$component"
   mkdir -p "$src/sdl3"
   tar -C "$src/sdl3" --strip-components=1 -xf "$component"
@@ -86,56 +86,56 @@ if [ -n "$profiles" ]; then
        }
        { print }' "${sdl_copyright[0]}" >>"$src/debian/copyright"
 else
-  root_say "SDL3 from $release's libsdl3-dev $candidate; no SDL3 component"
+  say "SDL3 from $release's libsdl3-dev $candidate; no SDL3 component"
 fi
 # The build runs as an unprivileged user, as on Debian's builders (Rules-Requires-Root: no).
-root_host mkdir -p "$root_dir/build"
-root_host cp -a "$out"/. "$root_dir/build/"
-root_run "useradd --create-home builder && chown -R builder: /build" >>"$root_log" 2>&1 || root_fail
-root_stage_done
+step_run mkdir -p "$root_dir/build"
+step_run cp -a "$out"/. "$root_dir/build/"
+root_run "useradd --create-home builder && chown -R builder: /build" >>"$step_log" 2>&1 || step_fail
+step_end
 
-root_stage "apt-get build-dep${profiles:+ -P $profiles}"
+step_begin "apt-get build-dep${profiles:+ -P $profiles}"
 root_run "DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ${profiles:+-P $profiles} /build/lumivane-$version" \
-  >>"$root_log" 2>&1 || root_fail
-root_stage_done
+  >>"$step_log" 2>&1 || step_fail
+step_end
 
-root_stage "dpkg-checkbuilddeps${profiles:+ -P $profiles}"
+step_begin "dpkg-checkbuilddeps${profiles:+ -P $profiles}"
 root_run "cd /build/lumivane-$version && runuser -u builder -- dpkg-checkbuilddeps ${profiles:+-P $profiles}" \
-  >>"$root_log" 2>&1 || root_fail
-root_stage_done
+  >>"$step_log" 2>&1 || step_fail
+step_end
 
-root_stage "dpkg-buildpackage (source and binary)"
+step_begin "dpkg-buildpackage (source and binary)"
 # --jobs-try=auto: as many parallel jobs as the root sees cores, passed to debian/rules in DEB_BUILD_OPTIONS.
 # The whole log is kept beside the results.
 if ! root_run "cd /build/lumivane-$version &&
      runuser -u builder -- env ${profiles:+DEB_BUILD_PROFILES=$profiles} dpkg-buildpackage -us -uc --jobs-try=auto" \
   >"$out/build.log" 2>&1; then
-  cp "$out/build.log" "$root_log"
-  root_fail
+  cp "$out/build.log" "$step_log"
+  step_fail
 fi
-root_stage_done
+step_end
 
 shopt -s nullglob
 built=("$root_dir"/build/lumivane_*)
 shopt -u nullglob
-[ ${#built[@]} -gt 0 ] || root_fail "dpkg-buildpackage left no lumivane_* files"
+[ ${#built[@]} -gt 0 ] || step_fail "dpkg-buildpackage left no lumivane_* files"
 cp "${built[@]}" "$out/"
 debs=("$out"/lumivane_*.deb)
 changes=("$out"/lumivane_*_"$(root_run "dpkg --print-architecture")".changes)
-root_say "built ${debs[0]##*/}: $(du -k "${debs[0]}" | cut -f1) KiB; installed size $(dpkg-deb -f "${debs[0]}" Installed-Size) KiB"
-root_say "Depends: $(dpkg-deb -f "${debs[0]}" Depends)"
-root_say "Recommends: $(dpkg-deb -f "${debs[0]}" Recommends)"
+say "built ${debs[0]##*/}: $(du -k "${debs[0]}" | cut -f1) KiB; installed size $(dpkg-deb -f "${debs[0]}" Installed-Size) KiB"
+say "Depends: $(dpkg-deb -f "${debs[0]}" Depends)"
+say "Recommends: $(dpkg-deb -f "${debs[0]}" Recommends)"
 
-root_stage "lintian over ${changes[0]##*/}"
+step_begin "lintian over ${changes[0]##*/}"
 # Installed after the build, so that it never stands in for a missing Build-Depends.
-root_run "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian" >>"$root_log" 2>&1 ||
-  root_fail
+root_run "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian" >>"$step_log" 2>&1 ||
+  step_fail
 lintian_status=0
 root_run "cd /build && runuser -u builder -- lintian --info --display-info ${changes[0]##*/}" || lintian_status=$?
-[ "$lintian_status" -eq 0 ] || root_fail "lintian reported errors"
-root_stage_done
+[ "$lintian_status" -eq 0 ] || step_fail "lintian reported errors"
+step_end
 
-root_stage "tear-down"
+step_begin "tear-down"
 root_teardown
-root_stage_done
-root_say "lintian: no errors; the package took $(($(date +%s) - started)) s in all"
+step_end
+say "lintian: no errors; the package took $(($(date +%s) - started)) s in all"

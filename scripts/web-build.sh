@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 cache=${LUMIVANE_WEB_CACHE:-/var/cache/lumivane-web}
-root_label=web
+steps_name=web
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/lib/release-root.sh"
 
@@ -68,16 +68,6 @@ out=$repo/build/web
 prefix=$deps_dir/prefix
 stamp=$deps_dir/stamp
 
-say() { root_say "$*"; }
-
-# step WHAT COMMAND...: one line, then the command with its output kept; its last lines when it fails.
-step() {
-  root_stage "$1"
-  shift
-  "$@" >>"$root_log" 2>&1 || root_fail
-  root_stage_done
-}
-
 # orig_of PACKAGE VERSION: the path of the orig tarball in the cache, or nothing.
 orig_of() {
   find "$deps_dir/sources" -maxdepth 1 -name "${1}_$2.orig.tar.*" ! -name '*.asc' -print -quit 2>/dev/null || true
@@ -129,18 +119,6 @@ emscripten_usable() {
   local version
   version=$(emcc -dumpversion 2>/dev/null) || return 1
   dpkg --compare-versions "$version" ge "$emscripten_min"
-}
-
-# apt_install PACKAGE...: Debian packages, from freshly updated package lists (a new machine may have none).
-apt_install() {
-  step "updating apt's package lists" apt-get -o DPkg::Lock::Timeout=900 update
-  step "installing $*" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$@"
-}
-
-need_root() {
-  [ "$(id -u)" -eq 0 ] && return 0
-  say "$1 needs root rights; run: sudo $0"
-  exit 1
 }
 
 # The files preloaded into the page: the machine's DejaVu Sans, the font "Sans" resolves to on the desktop
@@ -208,7 +186,7 @@ endian = 'little'"
     local patch file line replacement
     for patch in "${patches[@]}"; do
       IFS='|' read -r file line replacement <<<"$patch"
-      grep -qxF "$line" "$src/$file" || root_fail "$package's $file no longer has the line '$line'"
+      grep -qxF "$line" "$src/$file" || step_fail "$package's $file no longer has the line '$line'"
       sed -i "s|^$line\$|$replacement|" "$src/$file"
       say "$package: $file: '$line' -> '$replacement'"
     done

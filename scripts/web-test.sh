@@ -8,26 +8,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 snapshot=${1:-$repo/build/release/tools/lumivane-snapshot}
 
-say() { printf 'web-test: %s\n' "$*"; }
+steps_name=web-test
+# shellcheck source=scripts/lib/steps.sh
+source "$here/lib/steps.sh"
 
 missing=()
 command -v chromium >/dev/null 2>&1 || missing+=(chromium)
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    say "installing ${missing[*]} needs root rights; run: sudo $0"
-    exit 1
-  fi
-  say "installing ${missing[*]} (after updating apt's package lists)"
-  log=$(mktemp)
-  if ! { apt-get -o DPkg::Lock::Timeout=900 update &&
-    apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-    say "failed: installing ${missing[*]}; the last lines of its output:"
-    tail -n 40 "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
+  need_root "installing ${missing[*]}"
+  apt_install "${missing[@]}"
 fi
 [ -f "$repo/build/web/lumivane.wasm" ] || { say "build/web has no lumivane.wasm: run make web first"; exit 1; }
 [ -x "$snapshot" ] || { say "no snapshot tool at $snapshot"; exit 1; }

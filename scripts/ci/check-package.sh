@@ -9,7 +9,7 @@ set -euo pipefail
 release=${1:-bookworm}
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-root_label="check-package [$release]"
+steps_name="check-package [$release]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/../lib/release-root.sh"
 started=$(date +%s)
@@ -17,52 +17,52 @@ started=$(date +%s)
 shopt -s nullglob
 debs=("$repo"/build/package/lumivane_*.deb)
 if [ ${#debs[@]} -eq 0 ]; then
-  root_stage "make package"
-  (cd "$repo" && make package) >>"$root_log" 2>&1 || root_fail
-  root_stage_done
+  step_begin "make package"
+  (cd "$repo" && make package) >>"$step_log" 2>&1 || step_fail
+  step_end
   debs=("$repo"/build/package/lumivane_*.deb)
 fi
 deb=${debs[0]}
 
-root_stage "the end-to-end tests, built on this machine"
+step_begin "the end-to-end tests, built on this machine"
 (cd "$repo" && { [ -f build/release/CMakeCache.txt ] || cmake --preset release; } &&
-  cmake --build --preset release --target end_to_end_test) >>"$root_log" 2>&1 || root_fail
-root_stage_done
+  cmake --build --preset release --target end_to_end_test) >>"$step_log" 2>&1 || step_fail
+step_end
 
-root_stage "fresh $release root (mmdebstrap, variant minbase)"
+step_begin "fresh $release root (mmdebstrap, variant minbase)"
 root_create "$release" minbase
 # The test's X servers, compositors and runtime folders live in this machine's /tmp; the program inside
 # the root reaches them through the same paths.
-root_host mount --bind /tmp "$root_dir/tmp"
-root_stage_done
+step_run mount --bind /tmp "$root_dir/tmp"
+step_end
 
-root_stage "apt-get install ./${deb##*/}"
-root_host cp "$deb" "$root_dir/root/"
-root_run "apt-get update && apt-get install -y /root/${deb##*/}" >>"$root_log" 2>&1 || root_fail
+step_begin "apt-get install ./${deb##*/}"
+step_run cp "$deb" "$root_dir/root/"
+root_run "apt-get update && apt-get install -y /root/${deb##*/}" >>"$step_log" 2>&1 || step_fail
 missing=$(root_run "ldd /usr/bin/lumivane" | grep 'not found' || true)
-[ -z "$missing" ] || root_fail "libraries the program links are not installed: $missing"
+[ -z "$missing" ] || step_fail "libraries the program links are not installed: $missing"
 root_run "dpkg-query -L lumivane" >"$root_dir/root/lumivane.files"
-root_stage_done
+step_end
 
-root_stage "end-to-end tests against the installed program"
+step_begin "end-to-end tests against the installed program"
 LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $root_dir /usr/bin/lumivane" \
-  "$repo/build/release/tests/end_to_end_test" --gtest_filter='Desktops/*:Renderers/*' >>"$root_log" 2>&1 ||
-  root_fail
-root_say "$(grep -E '^\[  PASSED  \]' "$root_log")"
-root_stage_done
+  "$repo/build/release/tests/end_to_end_test" --gtest_filter='Desktops/*:Renderers/*' >>"$step_log" 2>&1 ||
+  step_fail
+say "$(grep -E '^\[  PASSED  \]' "$step_log")"
+step_end
 
-root_stage "apt-get remove --purge lumivane"
-root_run "apt-get remove --purge -y lumivane" >>"$root_log" 2>&1 || root_fail
+step_begin "apt-get remove --purge lumivane"
+root_run "apt-get remove --purge -y lumivane" >>"$step_log" 2>&1 || step_fail
 left=()
 while IFS= read -r f; do
   [ -n "$f" ] && [ -e "$root_dir$f" ] && [ ! -d "$root_dir$f" ] && left+=("$f")
 done <"$root_dir/root/lumivane.files"
-[ ${#left[@]} -eq 0 ] || root_fail "files left after the purge: ${left[*]}"
+[ ${#left[@]} -eq 0 ] || step_fail "files left after the purge: ${left[*]}"
 status=$(root_run "dpkg-query -W -f='\${db:Status-Status}' lumivane 2>/dev/null" || true)
-[ "$status" = "not-installed" ] || [ -z "$status" ] || root_fail "dpkg still lists lumivane as '$status'"
-root_stage_done
+[ "$status" = "not-installed" ] || [ -z "$status" ] || step_fail "dpkg still lists lumivane as '$status'"
+step_end
 
-root_stage "tear-down"
+step_begin "tear-down"
 root_teardown
-root_stage_done
-root_say "passed in $(($(date +%s) - started)) s"
+step_end
+say "passed in $(($(date +%s) - started)) s"

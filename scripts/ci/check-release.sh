@@ -22,89 +22,89 @@ for option in "$@"; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-root_label="check-release [$release]"
+steps_name="check-release [$release]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/../lib/release-root.sh"
 
 commit=$(git -C "$repo" rev-parse HEAD)
 started=$(date +%s)
 
-root_stage "fresh $release root (mmdebstrap, variant apt)"
+step_begin "fresh $release root (mmdebstrap, variant apt)"
 root_create "$release" apt ca-certificates,make
-root_stage_done
+step_end
 
-root_stage "clone of ${commit:0:12}"
-root_host git clone -q --no-local "$repo" "$root_dir/root/lumivane"
-root_host git -C "$root_dir/root/lumivane" checkout -q "$commit"
-root_host git clone -q --no-local "$repo" "$root_dir/root/lumivane-run"
-root_host git -C "$root_dir/root/lumivane-run" checkout -q "$commit"
-root_stage_done
+step_begin "clone of ${commit:0:12}"
+step_run git clone -q --no-local "$repo" "$root_dir/root/lumivane"
+step_run git -C "$root_dir/root/lumivane" checkout -q "$commit"
+step_run git clone -q --no-local "$repo" "$root_dir/root/lumivane-run"
+step_run git -C "$root_dir/root/lumivane-run" checkout -q "$commit"
+step_end
 
-root_stage "make test (installs what is missing)"
-root_run "cd /root/lumivane && make test" >>"$root_log" 2>&1 || root_fail
-sdl_line=$(grep -E '^install-deps: SDL3 ' "$root_log" || true)
-root_say "${sdl_line:-install-deps: SDL3 was already there}"
+step_begin "make test (installs what is missing)"
+root_run "cd /root/lumivane && make test" >>"$step_log" 2>&1 || step_fail
+sdl_line=$(grep -E '^install-deps: SDL3 ' "$step_log" || true)
+say "${sdl_line:-install-deps: SDL3 was already there}"
 # Where the release packages SDL3, nothing may be built from source.
 if root_run "apt-cache show libsdl3-dev >/dev/null 2>&1" && [[ "$sdl_line" != *"from the release's package"* ]]; then
-  root_fail "$release packages SDL3, but the install script did not take it from the release"
+  step_fail "$release packages SDL3, but the install script did not take it from the release"
 fi
-root_stage_done
+step_end
 
-root_stage "make run on a fresh clone, until the window shows"
+step_begin "make run on a fresh clone, until the window shows"
 # A private Xvfb inside the root; the program finds it through DISPLAY alone, as on a desktop.
 root_run "mkdir -p /tmp/runtime && chmod 700 /tmp/runtime && (Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &)"
-root_run "for i in \$(seq 100); do [ -S /tmp/.X11-unix/X71 ] && exit 0; sleep 0.1; done; exit 1" || root_fail "Xvfb did not start"
+root_run "for i in \$(seq 100); do [ -S /tmp/.X11-unix/X71 ] && exit 0; sleep 0.1; done; exit 1" || step_fail "Xvfb did not start"
 root_run "cd /root/lumivane-run && (DISPLAY=:71 XDG_RUNTIME_DIR=/tmp/runtime make run >/tmp/run.log 2>&1; echo \$? >/tmp/run.status) &"
 windows=""
 window=""
-if windows=$(root_run "DISPLAY=:71 timeout 120 xdotool search --sync --onlyvisible --name '^Lumivane\$'" 2>>"$root_log"); then
+if windows=$(root_run "DISPLAY=:71 timeout 120 xdotool search --sync --onlyvisible --name '^Lumivane\$'" 2>>"$step_log"); then
   window=${windows%%$'\n'*}
 fi
 if [ -z "$window" ]; then
-  root_run "cat /tmp/run.log" >>"$root_log" 2>&1 || true
-  root_fail "no window titled Lumivane appeared"
+  root_run "cat /tmp/run.log" >>"$step_log" 2>&1 || true
+  step_fail "no window titled Lumivane appeared"
 fi
-root_stage_done
+step_end
 built_tests=$(root_run "ls /root/lumivane-run/build/release/tests/*_test 2>/dev/null" || true)
-[ -z "$built_tests" ] || root_fail "make run built the tests too: $built_tests"
-root_say "make run built the program alone"
+[ -z "$built_tests" ] || step_fail "make run built the tests too: $built_tests"
+say "make run built the program alone"
 
-root_stage "Escape ends it with status 0"
-root_run "DISPLAY=:71 xdotool mousemove --window $window 400 300 key Escape" >>"$root_log" 2>&1 || root_fail
+step_begin "Escape ends it with status 0"
+root_run "DISPLAY=:71 xdotool mousemove --window $window 400 300 key Escape" >>"$step_log" 2>&1 || step_fail
 status=""
 for _ in $(seq 100); do
   status=$(root_run "cat /tmp/run.status 2>/dev/null" || true)
   [ -n "$status" ] && break
   sleep 0.1
 done
-root_run "cat /tmp/run.log" >>"$root_log" 2>&1 || true
-[ "$status" = 0 ] || root_fail "make run ended with status '${status:-none within 10 s}'"
-root_stage_done
+root_run "cat /tmp/run.log" >>"$step_log" 2>&1 || true
+[ "$status" = 0 ] || step_fail "make run ended with status '${status:-none within 10 s}'"
+step_end
 
 if [ "$package" = yes ]; then
-  root_stage "the package, built in a fresh $release root of its Build-Depends"
+  step_begin "the package, built in a fresh $release root of its Build-Depends"
   package_dir=$(mktemp -d)
   # The clone's own script, so that the package is the commit's, not this tree's.
-  LUMIVANE_PACKAGE_DIR=$package_dir "$root_dir/root/lumivane/scripts/package.sh" "$release" >>"$root_log" 2>&1 ||
-    root_fail
+  LUMIVANE_PACKAGE_DIR=$package_dir "$root_dir/root/lumivane/scripts/package.sh" "$release" >>"$step_log" 2>&1 ||
+    step_fail
   rm -rf "$package_dir"
   grep -E '^package \[[a-z]+\]: (fresh|SDL3|built|Depends|apt-get build-dep|dpkg-checkbuilddeps|dpkg-buildpackage|lintian)' \
-    "$root_log" | while IFS= read -r line; do root_say "$line"; done
-  root_stage_done
+    "$step_log" | while IFS= read -r line; do say "$line"; done
+  step_end
 fi
 
 if [ "$bench" = yes ]; then
-  root_stage "make bench"
-  root_run "cd /root/lumivane && make bench" >>"$root_log" 2>&1 || root_fail
-  sed -n '/^Summary:/,$p' "$root_log"
-  root_stage_done
-  root_stage "instructions per frame (callgrind)"
-  root_run "cd /root/lumivane && scripts/count-instructions.sh" >>"$root_log" 2>&1 || root_fail
-  grep -E 'instructions per frame' "$root_log"
-  root_stage_done
+  step_begin "make bench"
+  root_run "cd /root/lumivane && make bench" >>"$step_log" 2>&1 || step_fail
+  sed -n '/^Summary:/,$p' "$step_log"
+  step_end
+  step_begin "instructions per frame (callgrind)"
+  root_run "cd /root/lumivane && scripts/count-instructions.sh" >>"$step_log" 2>&1 || step_fail
+  grep -E 'instructions per frame' "$step_log"
+  step_end
 fi
 
-root_stage "tear-down"
+step_begin "tear-down"
 root_teardown
-root_stage_done
-root_say "passed in $(($(date +%s) - started)) s"
+step_end
+say "passed in $(($(date +%s) - started)) s"

@@ -3,37 +3,13 @@
 # build one with mmdebstrap from this machine's own mirror, mount what programs inside need, run commands in
 # it, and take it all down again. Sourced by the check scripts; needs root.
 
+# The step runner, apt and the root check every script shares; the checks print a step's line when it ends,
+# with its time.
+# shellcheck source=scripts/lib/steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
+steps_timed=yes
+
 root_dir=""
-root_stage_name=""
-root_stage_start=0
-root_log=""
-
-root_say() { printf '%s: %s\n' "${root_label:-release-root}" "$*"; }
-
-# stage NAME: starts timing a stage; stage_done prints its line with the time it took.
-root_stage() {
-  root_stage_name=$1
-  root_stage_start=$(date +%s.%N)
-  root_log=$(mktemp)
-}
-root_stage_done() {
-  local end
-  end=$(date +%s.%N)
-  root_say "$(printf '%-52s %6.1f s' "$root_stage_name" "$(awk -v a="$root_stage_start" -v b="$end" 'BEGIN { print b - a }')")"
-  rm -f "$root_log"
-  root_log=""
-}
-# Ends the run with the failing stage's last lines.
-root_fail() {
-  root_say "FAILED: $root_stage_name${1:+: $1}"
-  if [ -n "$root_log" ] && [ -s "$root_log" ]; then
-    root_say "its last lines:"
-    tail -n 60 "$root_log" >&2
-  fi
-  exit 1
-}
-# Runs a command on the host as part of the current stage, its output kept in the stage's log.
-root_host() { "$@" >>"$root_log" 2>&1 || root_fail "$1 failed"; }
 
 # root_source_options MIRROR RELEASE: the options of the release's apt entry. A mirror that is a dated
 # snapshot keeps a testing release's Release file past its Valid-Until; for that release alone apt's
@@ -47,7 +23,7 @@ root_source_options() {
   fi
   rm -f "$release_file"
   if [ -n "${valid_until:-}" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
-    root_say "$release's Release file expired on $valid_until; apt's validity check is off for $release" >&2
+    say "$release's Release file expired on $valid_until; apt's validity check is off for $release" >&2
     printf 'check-valid-until=no\n'
   fi
 }
@@ -55,23 +31,23 @@ root_source_options() {
 # root_create RELEASE VARIANT [PACKAGE,...]: a new root of the release under /var/tmp.
 root_create() {
   local release=$1 variant=$2 include=${3:-}
-  command -v mmdebstrap >/dev/null 2>&1 || { root_say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
-  [ "$(id -u)" -eq 0 ] || { root_say "building a root file system needs root rights"; exit 1; }
+  command -v mmdebstrap >/dev/null 2>&1 || { say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
+  need_root "building a root file system"
   local mirror
   mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
   root_dir=$(mktemp -d /var/tmp/lumivane-root.XXXXXX)
   trap root_teardown EXIT
   local options
   options=$(root_source_options "$mirror" "$release")
-  root_host mmdebstrap --variant="$variant" ${include:+--include="$include"} "$release" "$root_dir/fs" \
+  step_run mmdebstrap --variant="$variant" ${include:+--include="$include"} "$release" "$root_dir/fs" \
     "deb ${options:+[$options] }$mirror $release main"
   root_dir=$root_dir/fs
   # What programs inside expect of a running system; the name server comes from the host.
-  root_host mount -t proc proc "$root_dir/proc"
-  root_host mount -t sysfs sysfs "$root_dir/sys"
-  root_host mount --rbind /dev "$root_dir/dev"
-  root_host mount --make-rslave "$root_dir/dev"
-  root_host cp -L /etc/resolv.conf "$root_dir/etc/resolv.conf"
+  step_run mount -t proc proc "$root_dir/proc"
+  step_run mount -t sysfs sysfs "$root_dir/sys"
+  step_run mount --rbind /dev "$root_dir/dev"
+  step_run mount --make-rslave "$root_dir/dev"
+  step_run cp -L /etc/resolv.conf "$root_dir/etc/resolv.conf"
 }
 
 # root_run COMMAND: runs a shell command in the root as root, with a clean environment.
@@ -98,7 +74,7 @@ root_teardown() {
   done
   # Nothing may be left mounted under the root before it is removed.
   if awk -v d="$root_dir" 'index($2, d) == 1 { found = 1 } END { exit !found }' /proc/mounts; then
-    root_say "could not unmount everything under $root_dir; left in place"
+    say "could not unmount everything under $root_dir; left in place"
   else
     rm -rf "${root_dir%/fs}"
   fi
@@ -111,21 +87,21 @@ root_cached() {
   local dir=$1 release=$2 variant=$3 include=$4 wanted
   wanted="$release $variant $include"
   if [ -f "$dir.made" ] && [ "$(cat "$dir.made")" = "$wanted" ] && [ -d "$dir" ]; then
-    root_say "the $release root in $dir is there"
+    say "the $release root in $dir is there"
     return 0
   fi
-  command -v mmdebstrap >/dev/null 2>&1 || { root_say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
+  command -v mmdebstrap >/dev/null 2>&1 || { say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
   local mirror
   mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
-  root_stage "a $release root in $dir (mmdebstrap, $include)"
+  step_begin "a $release root in $dir (mmdebstrap, $include)"
   rm -rf "$dir" "$dir.made" "$dir.new"
   mkdir -p "$(dirname "$dir")"
   # mmdebstrap mounts /proc and /dev in the root while it installs: in a namespace of its own, those go with it.
-  root_host unshare -m --propagation private mmdebstrap --variant="$variant" --include="$include" "$release" "$dir.new" \
+  step_run unshare -m --propagation private mmdebstrap --variant="$variant" --include="$include" "$release" "$dir.new" \
     "deb $mirror $release main"
   mv "$dir.new" "$dir"
   printf '%s\n' "$wanted" >"$dir.made"
-  root_stage_done
+  step_end
 }
 
 # root_enter DIR COMMAND [FOLDER...]: runs a shell command as root in the root at DIR with the FOLDERs of

@@ -1,35 +1,66 @@
 #!/usr/bin/env bash
-# The pieces the set-up scripts share, sourced with `steps_name` set to the script's name: one line per step
-# with the tool's own last lines on failure, apt that waits for dpkg's lock, the check for root rights, which Debian packages are missing,
-# and the source-only apt entry for Debian 13 (trixie).
+# What every script of the project shares, sourced with `steps_name` set to the script's name: the one step
+# runner (one line per step, the tool's own last lines on a failure), apt that waits for dpkg's lock, the
+# check for root rights, which Debian packages are missing, and the source-only apt entry for Debian 13
+# (trixie). With `steps_timed=yes` a step's line comes when it ends, with the time it took, as the checks on
+# fresh roots print them; otherwise it comes when the step starts, as the set-up scripts print them.
 
 say() { printf '%s: %s\n' "${steps_name:?}" "$*"; }
 
-# Runs one step with its output kept in a log: one line when it starts, the tool's own last lines when it fails.
-step() {
-  local what=$1
-  shift
-  say "$what"
-  local log
-  log=$(mktemp)
-  if ! "$@" >"$log" 2>&1; then
-    say "failed: $what; the last lines of its output:"
-    tail -n 40 "$log" >&2
-    rm -f "$log"
-    exit 1
+step_name=""
+step_started=0
+step_log=""
+
+# step_begin WHAT: starts a step whose commands (step_run, or anything writing to "$step_log") share one log.
+step_begin() {
+  step_name=$1
+  step_started=$(date +%s.%N)
+  step_log=$(mktemp)
+  [ "${steps_timed:-no}" = yes ] || say "$step_name"
+}
+# step_end: the step has succeeded; in timed mode its line, with the time it took.
+step_end() {
+  if [ "${steps_timed:-no}" = yes ]; then
+    say "$(printf '%-52s %6.1f s' "$step_name" "$(awk -v a="$step_started" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')")"
   fi
-  rm -f "$log"
+  rm -f "$step_log"
+  step_log=""
+}
+# step_fail [WHY]: ends the run with the failing step's last lines.
+step_fail() {
+  say "failed: ${step_name:-set-up}${1:+: $1}"
+  if [ -n "$step_log" ] && [ -s "$step_log" ]; then
+    say "the last lines of its output:"
+    tail -n 60 "$step_log" >&2
+  fi
+  rm -f "$step_log"
+  exit 1
+}
+# step_run COMMAND...: one command of the current step, its output kept in the step's log.
+step_run() { "$@" >>"$step_log" 2>&1 || step_fail "$1 failed"; }
+# step WHAT COMMAND...: a step of one command.
+step() {
+  step_begin "$1"
+  shift
+  step_run "$@"
+  step_end
 }
 
 # Other programs on the machine may be installing packages too: wait for dpkg's lock rather than fail.
 apt_get() { apt-get -o DPkg::Lock::Timeout=900 "$@"; }
 
+# apt_install PACKAGE...: Debian packages, from freshly updated package lists (a new machine may have none).
+apt_install() {
+  step "updating apt's package lists" apt_get update
+  step "installing Debian packages: $*" apt_get install -y --no-install-recommends "$@"
+}
+
+# need_root WHAT: stops with the command to run when WHAT needs root rights and the script has none.
 need_root() {
-  if [ "$(id -u)" -ne 0 ]; then
-    say "$1 needs root rights. Run this, then try again:"
-    say "  sudo $0"
-    exit 1
-  fi
+  [ "$(id -u)" -eq 0 ] && return 0
+  say "$1 needs root rights. Run this, then try again:"
+  say "  sudo $0"
+  exit 1
 }
 
 # Which of the named packages are not installed (one dpkg-query call; its output is read whole).
