@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the machine has everything Lumivane needs to build, test and benchmark, and with --package,
 # what scripts/package.sh needs to build its Debian package in a fresh root (mmdebstrap, git; the package's
-# Build-Depends are installed in that root, never here). On Debian it installs what is missing with apt:
+# Build-Depends are installed in that root, never here), or with --arm64 what scripts/ci/check-arm64.sh
+# needs (mmdebstrap, arch-test, qemu-user-static, Debian's arm64 cross compiler). On Debian it installs what is missing with apt:
 # SDL3 from the release where the release packages it (Debian 13 and later), or, on Debian 12, SDL3 built
 # once from Debian's own source package of the next release. Elsewhere it only checks and, when something
 # is missing, names it. Every step is skipped when its result is there.
@@ -106,15 +107,31 @@ sdl_current() {
 if [ "${1:-}" = --package ]; then
   packages+=(mmdebstrap git)
 fi
+# The arm64 check (scripts/ci/check-arm64.sh): the arm64 root and Debian's cross compiler here; qemu-user
+# below.
+if [ "${1:-}" = --arm64 ]; then
+  packages+=(mmdebstrap arch-test crossbuild-essential-arm64 file)
+fi
 
 mapfile -t missing < <(not_installed "${packages[@]}")
 need_sdl=no
 sdl_current || need_sdl=yes
 
-if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ]; then
+# qemu-user 10 or later, static (Debian 13's, in Debian 12's backports): it runs the arm64 suite about five
+# times faster than Debian 12's 7.2. Installed from the backports where the release's own is older; never
+# qemu-user-binfmt, which would register the emulator for the whole machine.
+need_qemu=no
+if [ "${1:-}" = --arm64 ]; then
+  qemu_version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' qemu-user 2>/dev/null || true)
+  if [[ "$qemu_version" != "installed "* ]] || dpkg --compare-versions "${qemu_version#installed }" lt 1:10; then
+    need_qemu=yes
+  fi
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ] && [ "$need_qemu" = no ]; then
   exit 0
 fi
-need_root "installing ${missing[*]:-SDL3}"
+need_root "installing ${missing[*]:-SDL3 or qemu-user}"
 export DEBIAN_FRONTEND=noninteractive
 step "updating apt's package lists" apt_get update
 
@@ -134,6 +151,15 @@ fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   step "installing Debian packages: ${missing[*]}" apt_get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$need_qemu" = yes ]; then
+  # shellcheck source=/dev/null
+  codename=$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")
+  qemu="qemu-user"
+  policy=$(apt-cache policy qemu-user 2>/dev/null || true)
+  [[ "$policy" != *" $codename-backports/"* ]] || qemu=qemu-user/$codename-backports
+  step "installing $qemu" apt_get install -y --no-install-recommends "$qemu"
 fi
 
 if [ "$need_sdl" = no ]; then
