@@ -6,9 +6,9 @@
 # Debian 13 is the first release that packages SDL3 for arm64 (3.2), so the root's SDL3 is Debian's own.
 # With --package, also the arm64 .deb, cross-built as Debian builds for another architecture
 # (scripts/package.sh trixie --host-arch arm64), installed on a fresh arm64 root and used there by the
-# end-to-end tests. Usage: check-arm64.sh [--package]. Needs root, qemu-user-static, arch-test, mmdebstrap
-# and the cross compiler (scripts/install-deps.sh --arm64 installs them). The cache is
-# /var/cache/lumivane-arm64, or LUMIVANE_ARM64_DIR; the build is build/arm64.
+# cross-built end-to-end tests. Usage: check-arm64.sh [--package]. Needs root, qemu-user 10 or later,
+# arch-test, mmdebstrap and the cross compiler (scripts/install-deps.sh --arm64 installs them). The cache is
+# /var/cache/lumivane-arm64, or LUMIVANE_ARM64_DIR; the build is build/arm64, the package build/package-arm64.
 set -euo pipefail
 package=no
 for option in "$@"; do
@@ -27,6 +27,11 @@ started=$(date +%s)
 
 release=trixie
 root_arch=arm64
+# The Raspberry Pi 4's core, ARMv8.0 like Debian's arm64 baseline. qemu's default CPU has every extension
+# since, and emulating two of them costs most: pointer authentication, which Debian 13's arm64 packages use
+# in every function, and SVE, which glibc's string functions pick where it exists. This one runs the suite
+# in half the time.
+root_qemu_cpu=cortex-a72
 cache=${LUMIVANE_ARM64_DIR:-/var/cache/lumivane-arm64}
 root=$cache/root
 build=$repo/build/arm64
@@ -87,11 +92,17 @@ say "left out under emulation (ctest -LE no-emulation): ${left_out:-nothing}"
 
 step_begin "the Release suite in the $release $root_arch root under qemu-user"
 # HOME and the caches live in the run's /tmp, emptied before and after, so the cached root stays as made.
+# The last run's test times are kept in the cache, so that ctest starts the longest tests first; one test
+# more than there are cores runs at a time, since the windowed ones spend part of their time waiting.
+costs=$build/Testing/Temporary/CTestCostData.txt
+mkdir -p "${costs%/*}"
+[ ! -f "$cache/CTestCostData.txt" ] || cp "$cache/CTestCostData.txt" "$costs"
 status=0
 root_enter "$root" "export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache && mkdir -p \$HOME &&
-  cd '$build' && ctest -LE no-emulation --output-on-failure --parallel $jobs --timeout 600" "$repo" "$cmake_modules" \
-  >>"$step_log" 2>&1 || status=$?
+  cd '$build' && ctest -LE no-emulation --output-on-failure --parallel $((jobs + 1)) --timeout 600" \
+  "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
 root_clean_tmp
+[ "$status" -ne 0 ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
 [ "$status" -eq 0 ] || step_fail "ctest failed"
 step_end
@@ -108,11 +119,6 @@ if [ "$package" = yes ]; then
   deb=${debs[0]}
   [ -f "$deb" ] || step_fail "package.sh left no $root_arch .deb in $package_dir"
 
-  step_begin "the end-to-end tests, built on this machine"
-  (cd "$repo" && { [ -f build/release/CMakeCache.txt ] || cmake --preset release; } &&
-    cmake --build --preset release --target end_to_end_test) >>"$step_log" 2>&1 || step_fail
-  step_end
-
   # A fresh root for the package: a copy of a cached minimal one (essential packages and apt alone), into
   # which apt installs the package and what it depends on, as on a user's machine.
   root_cached "$cache/minbase" "$release" minbase apt-utils
@@ -128,15 +134,19 @@ if [ "$package" = yes ]; then
   [ -z "$missing" ] || step_fail "libraries the program links are not installed: $missing"
   step_end
 
-  # This machine's end-to-end tests, their X servers and compositors, with the installed arm64 program
-  # started in the fresh root under qemu-user; the sessions' sockets are in /tmp, bound into the root.
+  # The cross-built end-to-end tests in the cached root, with their X servers and compositors there, start
+  # the installed program in the fresh root (bound into the cached one at the same path), so that the
+  # pixels expected are drawn by the same Cairo as the program's. (This machine's tests would draw them
+  # with Debian 12's Cairo, which places a circle centred on a half pixel differently.)
   step_begin "end-to-end tests against the installed $root_arch program"
   fs=$fresh/fs
-  root_emulated unshare -m --propagation private /bin/sh -c "mount -t proc proc '$fs/proc' &&
-    mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
+  root_clean_tmp
+  root_enter "$root" "mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
+    export HOME=/tmp/home && mkdir -p \$HOME &&
     LUMIVANE_PROGRAM_COMMAND='/usr/sbin/chroot $fs /usr/bin/lumivane' \
-      exec '$repo/build/release/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" \
-    >>"$step_log" 2>&1 || step_fail
+      '$build/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" "$repo" "$fs" >>"$step_log" 2>&1 ||
+    step_fail
+  root_clean_tmp
   say "$(grep -E '^\[  PASSED  \]' "$step_log")"
   step_end
   rm -rf "$fresh"

@@ -13,6 +13,9 @@ root_dir=""
 # The Debian architecture of the roots root_cached makes and root_enter enters; empty for this machine's own.
 # A foreign one runs under qemu-user (root_emulated).
 root_arch=""
+# The CPU qemu-user emulates there (QEMU_CPU, e.g. cortex-a72); empty for qemu's default, "max", which has
+# every extension qemu knows.
+root_qemu_cpu=""
 
 # root_source_options MIRROR RELEASE: the options of the release's apt entry. A mirror that is a dated
 # snapshot keeps a testing release's Release file past its Valid-Until; for that release alone apt's
@@ -109,7 +112,7 @@ root_cached() {
 
 # root_enter DIR COMMAND [FOLDER...]: runs a shell command as root in the root at DIR with the FOLDERs of
 # this machine bound at the same paths. The mounts live in a private mount namespace, so they are gone when
-# the command ends, however it ends. The environment keeps only the LUMIVANE_ variables.
+# the command ends, however it ends. The environment keeps only the LUMIVANE_ variables and QEMU_CPU.
 root_enter() {
   local dir=$1 command=$2 folder
   shift 2
@@ -120,7 +123,7 @@ root_enter() {
   done
   local keep=()
   while IFS='=' read -r name _; do
-    [[ "$name" == LUMIVANE_* ]] && keep+=("$name=${!name}")
+    [[ "$name" == LUMIVANE_* || "$name" == QEMU_CPU ]] && keep+=("$name=${!name}")
   done < <(env)
   root_emulated unshare -m --propagation private /bin/sh -c "$setup && exec chroot '$dir' /usr/bin/env -i HOME=/root \
     LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \"\$@\" /bin/bash -c '$command'" \
@@ -148,7 +151,8 @@ root_emulated() {
   # The namespace's first process waits until its users are mapped (by this process, which has the rights
   # to), then mounts what it needs. The script is single-quoted: it expands inside, not here.
   # shellcheck disable=SC2016
-  unshare --user --mount --propagation private --pid --fork --kill-child /bin/bash -c '
+  env ${root_qemu_cpu:+QEMU_CPU="$root_qemu_cpu"} \
+    unshare --user --mount --propagation private --pid --fork --kill-child /bin/bash -c '
     map=""
     until [ -n "$map" ]; do read -r map </proc/self/gid_map || sleep 0.01; done
     mount -t proc proc /proc && mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
