@@ -92,14 +92,14 @@ say "left out under emulation (ctest -LE no-emulation): ${left_out:-nothing}"
 
 step_begin "the Release suite in the $release $root_arch root under qemu-user"
 # HOME and the caches live in the run's /tmp, emptied before and after, so the cached root stays as made.
-# The last run's test times are kept in the cache, so that ctest starts the longest tests first; one test
-# more than there are cores runs at a time, since the windowed ones spend part of their time waiting.
+# The last run's test times are kept in the cache, so that ctest starts the longest tests first. One test
+# per core: under emulation the windowed rows' sessions need a core each to start within their time-outs.
 costs=$build/Testing/Temporary/CTestCostData.txt
 mkdir -p "${costs%/*}"
 [ ! -f "$cache/CTestCostData.txt" ] || cp "$cache/CTestCostData.txt" "$costs"
 status=0
 root_enter "$root" "export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache && mkdir -p \$HOME &&
-  cd '$build' && ctest -LE no-emulation --output-on-failure --parallel $((jobs + 1)) --timeout 600" \
+  cd '$build' && ctest -LE no-emulation --output-on-failure --parallel $jobs --timeout 600" \
   "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
 root_clean_tmp
 [ "$status" -ne 0 ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
