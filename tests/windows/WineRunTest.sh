@@ -258,7 +258,7 @@ failed_start_without_console() {
     [ -z "$consoles" ] || fail "a console window stays beside the message box: $consoles"
     # The box holds the failure's two lines and one button: it is far smaller than the program's window.
     read -r _ _ w h <<<"$(geometry "$box")"
-    [ "$w" -lt 800 ] && [ "$h" -lt 300 ] || fail "the window titled Lumivane is ${w}x$h, not a message box"
+    if [ "$w" -ge 800 ] || [ "$h" -ge 300 ]; then fail "the window titled Lumivane is ${w}x$h, not a message box"; fi
     xdotool windowfocus --sync "$box" key Return
   fi
   for _ in $(seq 100); do [ -s "$status_file" ] && break; sleep 0.1; done
@@ -291,10 +291,13 @@ laptop_screen() {
   start || return 0
   local x y w h units
   read -r x y w h <<<"$(geometry "$window")"
-  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1366 ] && [ $((y + h)) -le 768 ] ||
+  if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 1366 ] || [ $((y + h)) -gt 768 ]; then
     fail "the window's frame (${w}x$h at $x,$y) does not lie inside the 1366x768 screen"
+  fi
   read -r _ _ w h <<<"$(geometry "$client")"
-  [ "$w" = 1000 ] && [ "$h" -lt 750 ] || fail "the window's content is ${w}x$h, expected 1000 wide and less than 750 high"
+  if [ "$w" != 1000 ] || [ "$h" -ge 750 ]; then
+    fail "the window's content is ${w}x$h, expected 1000 wide and less than 750 high"
+  fi
   units=$(awk -v h="$h" 'BEGIN { printf "%d", h / 1.25 + 0.5 }')
   snapshot scale120 --scale 1.25 --height "$units" || fail "lumivane-snapshot.exe --scale 1.25 failed"
   local button
