@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -203,8 +204,18 @@ struct Placement {
 
 Placement placementOf(const XSession& x, const std::string& window) {
     Placement p;
-    const std::string geometry = x.capture("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(geometry.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &p.x, &p.y, &p.width, &p.height);
+    // xwininfo's absolute corner (xdotool's counts a reparenting window manager's frame twice).
+    const std::string info = x.capture("xwininfo -id " + window);
+    const auto field = [&](const char* name, int& value) {
+        const size_t at = info.find(name);
+        if (at != std::string::npos) {
+            std::sscanf(info.c_str() + at + std::strlen(name), " %d", &value);
+        }
+    };
+    field("Absolute upper-left X:", p.x);
+    field("Absolute upper-left Y:", p.y);
+    field("Width:", p.width);
+    field("Height:", p.height);
     const std::string extents = x.capture("xprop -id " + window + " _NET_FRAME_EXTENTS");
     const size_t at = extents.find('=');
     if (at != std::string::npos) {
@@ -232,11 +243,12 @@ TEST_P(LaptopScreen, TheWindowAndItsFrameLieInsideTheScreenWithTheSceneAt125Perc
         << p.top << " " << p.bottom;
     EXPECT_EQ(p.width, 1000) << "the width fits: it stays 800 units at 125 %";
     EXPECT_LE(p.height, 750);
-    // The heading, the gradient panel and the cards stay where they are when only the height changes.
+    // The heading, the gradient panel and the cards above the button's halo stay where they are when only
+    // the height changes.
     const ScaledFrame frame(1.25);
     EXPECT_TRUE(window.waitUntil([&](const Screenshot& shot) {
         return frame.differingIn(shot, 210, 4, 450, 40) == 0 && frame.differingIn(shot, 50, 50, 250, 200) == 0 &&
-               frame.differingIn(shot, 550, 50, 750, 270) == 0;
+               frame.differingIn(shot, 550, 50, 750, 200) == 0;
     })) << "the scene is not drawn at 125 %";
     window.moveTo(300, 150);
     window.key("Escape");

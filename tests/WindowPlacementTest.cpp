@@ -47,7 +47,7 @@ TEST(WindowPlacement, TheFrameMovesIntoTheUsableAreaThenOffOtherInstancesFrames)
     const SDL_Rect usable{0, 0, 1366, 728};
     const int step = 31;
     const PlaceCase cases[] = {
-        {"inside and alone: unchanged", {183, 40}, {1018, 689}, {}, {183, 40}},
+        {"inside and alone: unchanged", {183, 30}, {1018, 689}, {}, {183, 30}},
         // SDL centres the content on the display when it is larger than the usable area: the title bar
         // would be above the screen.
         {"a title bar above the screen", {179, -19}, {1018, 689}, {}, {179, 0}},

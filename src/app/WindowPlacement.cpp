@@ -65,6 +65,14 @@ void placeWindow(SDL_Window* window) {
         changed = SDL_SetWindowSize(window, fitted.x, fitted.y);
     }
 
+    // A shown window has been placed by its window manager, whose frame SDL's moves do not always account
+    // for: from then on only its size is fitted.
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) == 0) {
+        if (changed) {
+            SDL_SyncWindow(window);
+        }
+        return;
+    }
     const SDL_Point frameSize{fitted.x + borders.left + borders.right, fitted.y + borders.top + borders.bottom};
     const SDL_Point frameCorner{position.x - borders.left, position.y - borders.top};
     // One caption's height, the step by which desktops cascade windows.

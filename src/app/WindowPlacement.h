@@ -26,7 +26,8 @@ SDL_Point fittedSize(SDL_Point wanted, const SDL_Rect& usable, const FrameBorder
 SDL_Point placedCorner(SDL_Point wanted, SDL_Point frameSize, const SDL_Rect& usable,
                        const std::vector<SDL_Point>& takenCorners, int step);
 
-// Fits the window into the usable area of its display and moves it off other instances' windows, with the
-// decorations the window system reports now (before the window is shown some report none). Only what must
-// change is changed, so that a window system that places windows itself keeps doing so.
+// Fits the window into the usable area of its display with the decorations the window system reports now
+// (before the window is shown X11 reports none) and, while it is hidden, moves it into that area and off
+// other instances' windows. Only what must change is changed, so that a window system that places windows
+// itself keeps doing so.
 void placeWindow(SDL_Window* window);
