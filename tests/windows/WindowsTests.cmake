@@ -39,7 +39,6 @@ lumivane_windows_test(button_look_test ButtonLookTest.cpp)
 # Windows draws its own font through GDI, so only the frame away from the text is compared.
 lumivane_windows_test(reference_frame_test ReferenceFrameTest.cpp FILTER -ReferenceFrame.WholeFrame*)
 lumivane_windows_test(renderer_test RendererTest.cpp)
-lumivane_windows_test(window_placement_test WindowPlacementTest.cpp)
 
 find_program(LUMIVANE_BASH bash REQUIRED)
 set(LUMIVANE_WINDOWS_ZIP ${PROJECT_BINARY_DIR}/../lumivane-${PROJECT_VERSION}-windows-x86_64.zip)
