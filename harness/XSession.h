@@ -14,6 +14,9 @@ public:
         WindowManager windowManager = WindowManager::None;
         // When not 0, the Xft.dpi resource the desktop announces to its programs (96 is 1x, 192 is 2x).
         int xftDpi = 0;
+        // When not 0, the screen's size in pixels; otherwise 1280x1024 times the announced density, rounded up.
+        int screenWidth = 0;
+        int screenHeight = 0;
     };
 
     explicit XSession(Options options);
@@ -43,6 +46,8 @@ public:
     void moveWindow(const std::string& window, int x, int y) const;
     // Runs a command on this display; true when it exits 0.
     bool run(const std::string& command) const;
+    // Runs a command on this display and returns what it printed, trimmed.
+    std::string capture(const std::string& command) const;
     // Every client window the window manager has listed in _NET_CLIENT_LIST since the session started.
     std::vector<std::string> clientsEverListed() const;
 

@@ -14,10 +14,11 @@ prefix=$cache/prefix
 stamp=$prefix/lumivane-deps.stamp
 host=x86_64-w64-mingw32
 
-# The cross compiler (posix thread model), Wine and the X server the Windows tests run it in, and the tools
-# of the build and of the packaging.
+# The cross compiler (posix thread model), the build machine's own compiler and Cairo (for the icon tool the
+# Windows build runs at build time), Wine and the X server the Windows tests run it in, and the tools of the
+# build and of the packaging.
 packages=(
-  g++-mingw-w64-x86-64-posix cmake ninja-build pkg-config python3 xz-utils zip unzip
+  g++-mingw-w64-x86-64-posix g++ libcairo2-dev cmake ninja-build pkg-config python3 xz-utils zip unzip
   googletest wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
 )
 # The source packages, all from Debian 13 (trixie).
@@ -30,8 +31,8 @@ backports_list=/etc/apt/sources.list.d/lumivane-backports.sources
 sdl_options=(
   -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF
   -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF
-  # Debian's source drops the precompiled Direct3D shaders, and mingw-w64 10 lacks ID3D12InfoQueue: the
-  # renderers left are OpenGL, OpenGL ES, Vulkan and software.
+  # Debian's repacked source drops SDL's compiled Direct3D shaders (and its own d3d12.h), and Debian has no
+  # shader compiler that makes them: the renderers left are OpenGL, OpenGL ES, Vulkan and software.
   -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF
 )
 png_options=(-DCMAKE_BUILD_TYPE=Release -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_TOOLS=OFF)

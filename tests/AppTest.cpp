@@ -33,8 +33,12 @@ protected:
     }
     void TearDown() override {
         restoreRenderDriver();
+        unsetenv("SDL_DISPLAY_USABLE_BOUNDS");
         Faults::reset();
     }
+
+    // The usable area SDL reports for the offscreen display (1024x768 of its own), as "x,y,w,h".
+    static void useDisplayArea(const char* bounds) { setenv("SDL_DISPLAY_USABLE_BOUNDS", bounds, 1); }
 
     void restoreRenderDriver() const {
         if (renderDriver_.empty()) {
@@ -203,6 +207,8 @@ int rounded(double value) {
 }
 
 TEST_F(AppTest, OnAScaledDisplayBuffersHaveEveryPixelAndThePointerHitsTheButtonWhereItIsDrawn) {
+    // A display with room for 800x600 units at every scale.
+    useDisplayArea("0,0,4096,4096");
     for (const Display& d : scaledDisplays) {
         SCOPED_TRACE(d.name);
         Faults::reset();
@@ -263,6 +269,7 @@ TEST_F(AppTest, AScaleChangeAloneRebuildsTheBuffersAtTheWindowsNewPixelSize) {
         {"back to scale 2", {"", 1.0f, 1.0f}, {"", 2.0f, 1.0f}, 1600, 800},
         {"content scale 2 to 1", {"", 1.0f, 2.0f}, {"", 1.0f, 1.0f}, 1600, 1600},
     };
+    useDisplayArea("0,0,4096,4096");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Faults::reset();
@@ -277,6 +284,36 @@ TEST_F(AppTest, AScaleChangeAloneRebuildsTheBuffersAtTheWindowsNewPixelSize) {
         cairo_t* cr = Peer::presenter(*app)->beginFrame();
         ASSERT_NE(cr, nullptr);
         EXPECT_EQ(cairo_image_surface_get_width(cairo_get_target(cr)), c.pixelWidth);
+    }
+}
+
+TEST_F(AppTest, AWindowTooLargeForTheDisplaysUsableAreaIsShrunkToItAndKeepsTheScale) {
+    const struct {
+        const char* name;
+        const char* usable;
+        Display display;
+        int width, height;  // the window, pixels as window coordinates here
+    } cases[] = {
+        {"content scale 2 on 1024x700", "0,0,1024,700", {"", 1.0f, 2.0f}, 1024, 700},
+        {"content scale 1.25 on a laptop's 1366x728", "0,40,1366,728", {"", 1.0f, 1.25f}, 1000, 728},
+        {"scale 1 with room to spare", "0,0,1024,768", {"", 1.0f, 1.0f}, 800, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        Faults::simulateDisplay(c.display.pixelDensity, c.display.contentScale);
+        useDisplayArea(c.usable);
+        auto app = startedApp();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(Peer::window(*app), &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(Peer::presenter(*app)->getWidth(), c.width);
+        EXPECT_EQ(Peer::presenter(*app)->getHeight(), c.height);
+        // The scene keeps the display's scale and shows fewer units; the button follows the right edge.
+        EXPECT_EQ(app->getWidth(), rounded(c.width / c.display.contentScale));
+        EXPECT_EQ(app->getHeight(), rounded(c.height / c.display.contentScale));
+        EXPECT_EQ(Peer::button(*app).x, app->getWidth() - 150);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/WindowPlacement.h"
 #include "platform/DisplayConnection.h"
 #include "platform/X11ErrorGuard.h"
 
@@ -73,6 +74,9 @@ bool App::init() {
         std::cerr << "Failed to create window: " << SDL_GetError() << std::endl;
         return false;
     }
+    // Inside the display's usable area, and off another running Lumivane's window: a smaller window shows
+    // less of the scene, still drawn at the display's scale.
+    placeWindow(window_);
     SDL_GetWindowSizeInPixels(window_, &pixelWidth_, &pixelHeight_);
     updateLayout(pixelWidth_, pixelHeight_);
 
@@ -84,12 +88,39 @@ bool App::init() {
         std::cerr << "Failed to show window: " << SDL_GetError() << std::endl;
         return false;
     }
+    // An X11 window manager frames the window only once it is shown: fitted again with its decorations. A
+    // change of size reaches the loop as a resize.
+    placeWindow(window_);
+
+#ifdef SDL_PLATFORM_WINDOWS
+    // While the user drags the window's border or title bar, Windows runs a loop of its own and the frame
+    // loop waits inside SDL_PollEvent until the mouse is released. SDL sends the new size and, from a timer
+    // in that loop, exposures: drawing from here keeps the frames coming at the new size meanwhile.
+    SDL_AddEventWatch(drawDuringModalLoop, this);
+#endif
 
     running_ = true;
     lastFrameTime_ = SDL_GetTicks();
 
     // updateLayout() has placed the button at the window's size; the radius is the record's own.
     button_.radius = 60;
+    return true;
+}
+
+bool SDLCALL App::drawDuringModalLoop(void* userdata, SDL_Event* event) {
+    App& app = *static_cast<App*>(userdata);
+    switch (event->type) {
+    case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+        // The same event still reaches handleEvents() later, which finds the layout already at that size.
+        app.updateLayout(event->window.data1, event->window.data2);
+        break;
+    case SDL_EVENT_WINDOW_EXPOSED:
+        app.advanceClock();
+        app.render();
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -122,19 +153,24 @@ RunResult App::run() {
     // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
     while (running_) {
         handleEvents();
-
-        const Uint64 currentTime = SDL_GetTicks();
-        const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
-        lastFrameTime_ = currentTime;
-
-        update(deltaTime);
+        advanceClock();
         render();
         SDL_Delay(16);
     }
     return result_;
 }
 
+void App::advanceClock() {
+    const Uint64 currentTime = SDL_GetTicks();
+    const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
+    lastFrameTime_ = currentTime;
+    update(deltaTime);
+}
+
 void App::quit() {
+#ifdef SDL_PLATFORM_WINDOWS
+    SDL_RemoveEventWatch(drawDuringModalLoop, this);
+#endif
     releaseRenderers();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);

@@ -56,7 +56,12 @@ private:
     // A pointer position in window coordinates, in scene units.
     float toScene(float windowCoordinate) const;
 
+    // Frames drawn from SDL's event watch while Windows' own loop holds the frame loop (a window drag).
+    static bool SDLCALL drawDuringModalLoop(void* userdata, SDL_Event* event);
+
     void handleEvents();
+    // The elapsed milliseconds since the last frame, in seconds, added to the animation clock.
+    void advanceClock();
     void update(float deltaTime);
     void render();
 

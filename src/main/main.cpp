@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/App.h"
+#include "platform/Console.h"
 #include "platform/DisplayConnection.h"
 
 namespace {
@@ -24,9 +25,8 @@ constexpr const char* usage =
     "  SDL_VIDEO_DRIVER   the window system SDL uses (for example x11 or wayland)\n"
     "  SDL_RENDER_DRIVER  the 2D render driver SDL uses (for example opengl or software)\n";
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// Everything the program does, its exit status returned.
+int runLumivane(int argc, char* argv[]) {
     // One known option alone, or nothing: anything else is named back to the user.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -61,4 +61,17 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Started from Explorer rather than a terminal, no console window stays beside the program's own, and
+    // the lines a failure prints are shown in a message box before the program ends.
+    const bool consoleReleased = releaseOwnConsole();
+    const int status = runLumivane(argc, argv);
+    if (consoleReleased && status != 0) {
+        showReleasedConsoleLines("Lumivane");
+    }
+    return status;
 }
