@@ -120,7 +120,7 @@ sha256_is() { [ -f "$1" ] && [ "$(sha256sum <"$1")" = "$2  -" ]; }
 source_index() {
   local uris empty
   empty=$(mktemp -d)
-  uris=$(cd "$empty" && apt-get source --print-uris "$1" 2>/dev/null || true)
+  uris=$(cd "$empty" || exit 1; apt-get source --print-uris "$1" 2>/dev/null) || true
   rmdir "$empty"
   awk '/^'"'"'/ && $4 ~ /^SHA256:/ { sub(/^SHA256:/, "", $4); print $2, $4 }' <<<"$uris"
 }
@@ -133,18 +133,18 @@ source_index() {
 source_files() {
   local dir=$1 package=$2
   shift 2
-  local want=("$@") missing=() i
+  local want=("$@") absent=() i
   # Downloads a killed run left behind.
   rm -rf "$dir"/download.*
   for ((i = 0; i < ${#want[@]}; i += 2)); do
-    sha256_is "$dir/${want[i]}" "${want[i + 1]}" || missing+=("${want[i]}")
+    sha256_is "$dir/${want[i]}" "${want[i + 1]}" || absent+=("${want[i]}")
   done
-  [ ${#missing[@]} -gt 0 ] || return 0
+  [ ${#absent[@]} -gt 0 ] || return 0
   local tmp
   tmp=$(mktemp -d "$dir/download.XXXXXX")
   # apt downloads as its own unprivileged user when it may write the folder.
   if id _apt >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then chown _apt "$tmp"; fi
-  step_begin "downloading ${missing[*]} (Debian's source package $package)"
+  step_begin "downloading ${absent[*]} (Debian's source package $package)"
   # A .dsc the archive lacks fails apt-get after the other files have arrived: their hashes decide.
   (cd "$tmp" && apt_get source --download-only "$package") >>"$step_log" 2>&1 || true
   for ((i = 0; i < ${#want[@]}; i += 2)); do
