@@ -3,7 +3,8 @@
 # what scripts/package.sh needs to build its Debian package in a fresh root (mmdebstrap, git; the package's
 # Build-Depends are installed in that root, never here). On Debian it installs what is missing with apt:
 # SDL3 from the release where the release packages it (Debian 13 and later), or, on Debian 12, SDL3 built
-# once from Debian's own source package of the next release. Elsewhere it only checks and, when something
+# once from Debian's own source package of the next release (its files checked against apt's signed index,
+# the cache in /var/cache/lumivane-deps written under its lock). Elsewhere it only checks and, when something
 # is missing, names it. Every step is skipped when its result is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
