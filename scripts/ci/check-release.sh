@@ -25,7 +25,7 @@ repo=$(cd "$here/../.." && pwd)
 steps_name="check-release [$release]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/../lib/release-root.sh"
-root_isolate "$@"
+root_isolate "$release" "$@"
 
 commit=$(git -C "$repo" rev-parse HEAD)
 started=$(date +%s)
