@@ -3,11 +3,17 @@
 # mounted in this machine's table, while it runs or after, and nothing it started may outlive it.
 # scripts/package.sh runs with a stand-in mmdebstrap that makes a bare root folder and a stand-in chroot
 # that records what it sees and waits, so the kill comes at the script's first command in the root, with
-# /proc, /sys and /dev mounted there. Needs root; exits 77 (skipped) without it.
+# /proc, /sys and /dev mounted there. Needs root and a private mount namespace; exits 77 (skipped) without.
 set -euo pipefail
 repo=$1
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: making a root needs root rights (mount namespaces, mounts)"
+  exit 77
+fi
+# Inside a chroot whose / is not a mount point (a fresh-root check's own `make test`) no mount namespace can
+# be made private, and the scripts cannot make roots there.
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "skipped: no private mount namespace can be made here (is / a mount point?)"
   exit 77
 fi
 work=$(mktemp -d)
