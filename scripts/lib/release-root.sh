@@ -52,9 +52,10 @@ root_isolate() {
   trap 'root_signal=143; kill -KILL "$root_isolated_pid"' TERM
   local status=0
   wait "$root_isolated_pid" || status=$?
-  # A trapped signal ends the wait early: wait again for the namespace to be gone.
+  # A trapped signal ends the wait early: wait again for the namespace to be gone (without the shell's
+  # line about the job it killed).
   while [ -n "$root_signal" ] && kill -0 "$root_isolated_pid" 2>/dev/null; do
-    wait "$root_isolated_pid" || true
+    { wait "$root_isolated_pid"; } 2>/dev/null || true
   done
   trap '' HUP INT TERM
   local dir
