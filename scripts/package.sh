@@ -59,9 +59,15 @@ if [ -n "$profiles" ]; then
   sdl_orig=("$deps_dir"/libsdl3_*.orig.tar.*)
   sdl_copyright=("$deps_dir"/libsdl3-*/debian/copyright)
   shopt -u nullglob
-  if [ ${#sdl_orig[@]} -eq 0 ] || [ ${#sdl_copyright[@]} -eq 0 ]; then
+  sdl_dsc=("$deps_dir"/libsdl3_*.dsc)
+  if [ ${#sdl_orig[@]} -eq 0 ] || [ ${#sdl_copyright[@]} -eq 0 ] || [ ${#sdl_dsc[@]} -eq 0 ]; then
     step_fail "$release has no libsdl3-dev and $deps_dir holds no SDL3 source package; run scripts/install-deps.sh first"
   fi
+  # The tarball is checked again, against the .dsc the install script checked against apt's index.
+  sdl_sum=$(awk -v f="${sdl_orig[0]##*/}" '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+    on && $3 == f { print $1 }' "${sdl_dsc[0]}")
+  sha256_is "${sdl_orig[0]}" "$sdl_sum" ||
+    step_fail "${sdl_orig[0]} does not match its .dsc; run scripts/install-deps.sh again"
   component=$out/lumivane_$version.orig-sdl3.tar.${sdl_orig[0]##*.tar.}
   say "SDL3 component from ${sdl_orig[0]##*/}, built with the profile $profile"
   cp "${sdl_orig[0]}" "$component"
