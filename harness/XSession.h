@@ -48,7 +48,8 @@ public:
     bool run(const std::string& command) const;
     // Runs a command on this display and returns what it printed, trimmed.
     std::string capture(const std::string& command) const;
-    // Every client window the window manager has listed in _NET_CLIENT_LIST since the session started.
+    // Every client window the window manager has listed in _NET_CLIENT_LIST since the session started, up to
+    // now; empty when the list could not be read to now. Ends the watch of the list: asked once a session.
     std::vector<std::string> clientsEverListed() const;
 
 private:
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<ChildProcess> windowManagerProcess_;
     bool wmReady_ = false;
     std::unique_ptr<ChildProcess> clientListWatch_;
+    mutable int syncMarks_ = 0;
     std::string display_;
     std::string runtimeDir_;
     std::string shotPath_;

@@ -3,7 +3,8 @@
 # what scripts/package.sh needs to build its Debian package in a fresh root (mmdebstrap, git; the package's
 # Build-Depends are installed in that root, never here). On Debian it installs what is missing with apt:
 # SDL3 from the release where the release packages it (Debian 13 and later), or, on Debian 12, SDL3 built
-# once from Debian's own source package of the next release. Elsewhere it only checks and, when something
+# once from Debian's own source package of the next release (its files checked against apt's signed index,
+# the cache in /var/cache/lumivane-deps written under its lock). Elsewhere it only checks and, when something
 # is missing, names it. Every step is skipped when its result is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -140,6 +141,9 @@ if [ "$need_sdl" = no ]; then
   exit 0
 fi
 
+# One build at a time writes the SDL3 cache; one that waited may find the work done.
+cache_lock "$deps_dir"
+
 if [ "$sdl_from_release" = yes ]; then
   # An SDL3 built here earlier would shadow the release's in /usr/local: remove it.
   if sdl_built_here; then
@@ -153,22 +157,56 @@ if [ "$sdl_from_release" = yes ]; then
   exit 0
 fi
 
+if sdl_current; then
+  say "SDL3 $(sdl_pkg_config --modversion) is in $sdl_prefix: another build made it meanwhile"
+  exit 0
+fi
+
 add_trixie_sources
 
 mkdir -p "$deps_dir"
-# apt downloads as its own unprivileged user when it may write the folder.
-id _apt >/dev/null 2>&1 && chown _apt "$deps_dir"
 cd "$deps_dir"
-shopt -s nullglob
-sources=(libsdl3-*/)
-if [ ${#sources[@]} -eq 0 ]; then
-  step "downloading the SDL3 source package (apt verifies the signed index and the hashes)" \
-    apt_get source --download-only libsdl3
-  dsc=(libsdl3_*.dsc)
-  step "unpacking ${dsc[0]}" dpkg-source --no-check -x "${dsc[0]}"
-  sources=(libsdl3-*/)
+# Debian's SDL3 source package as trixie's signed index lists it: every file is checked against its SHA-256
+# there, the ones already here included, and a download is moved into place only once it matches.
+mapfile -t index < <(source_index libsdl3)
+files=()
+dsc=""
+dsc_hash=""
+orig=""
+for entry in "${index[@]}"; do
+  files+=("${entry% *}" "${entry#* }")
+  case ${entry% *} in
+    *.dsc) dsc=${entry% *} dsc_hash=${entry#* } ;;
+    *.orig.tar.*) orig=${entry% *} ;;
+  esac
+done
+if [ -z "$dsc" ] || [ -z "$orig" ]; then
+  say "apt knows no source package libsdl3 with a .dsc and an orig tarball (see $trixie_sources_list)"
+  exit 1
 fi
-src=${sources[0]}
+source_files "$deps_dir" libsdl3 "${files[@]}"
+# libsdl3_VERSION.orig.tar.xz unpacks as libsdl3-VERSION.
+upstream=${orig#libsdl3_}
+src=libsdl3-${upstream%.orig.tar.*}
+# Another version's files would be taken for this one's by scripts/package.sh.
+shopt -s nullglob
+for old in libsdl3_* libsdl3-*/; do
+  old=${old%/}
+  [[ " ${files[*]} " == *" $old "* ]] || [ "$old" = "$src" ] || rm -rf "$old"
+done
+shopt -u nullglob
+# The unpacked tree counts only when it was unpacked whole from this very .dsc: it is unpacked under a
+# temporary name and moved into place with the .dsc's name and hash in it. The hashes were checked against
+# apt's index above; the .dsc's own signature would need its uploader's key, which only debian-keyring has.
+unpacked_from="$dsc $dsc_hash"
+if [ "$(cat "$src/.unpacked-from" 2>/dev/null || true)" != "$unpacked_from" ]; then
+  rm -rf "$src" unpack.*
+  unpack=$(mktemp -d unpack.XXXXXX)
+  step "unpacking $dsc" dpkg-source --no-check -x "$dsc" "$unpack/$src"
+  printf '%s\n' "$unpacked_from" >"$unpack/$src/.unpacked-from"
+  mv "$unpack/$src" "$src"
+  rm -rf "$unpack"
+fi
 
 if sdl_built_here; then
   step "removing the SDL3 built earlier with other options" \

@@ -18,7 +18,7 @@ for system in x11 wayland wayland-scale2; do
   echo "wrote $picture"
 done
 
-# The button's states: the 300 by 300 square around the button of an 800 by 600 frame, side by side.
+# The button's states: the 200 by 200 square around the button of an 800 by 600 frame, side by side.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 i=0

@@ -150,7 +150,7 @@ TEST_P(EndToEnd, EscapeExitsZero) {
     window_->key("Escape");
     const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(onlyGraphicsStackLines(result.standardError));
+    EXPECT_TRUE(noProgramFailureLines(result.standardError));
 }
 
 TEST_P(EndToEnd, CloseRequestExitsZero) {
@@ -160,7 +160,7 @@ TEST_P(EndToEnd, CloseRequestExitsZero) {
     }
     const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(onlyGraphicsStackLines(result.standardError));
+    EXPECT_TRUE(noProgramFailureLines(result.standardError));
 }
 
 TEST_P(EndToEnd, MaximiseAndRestoreRedrawAtEachSize) {

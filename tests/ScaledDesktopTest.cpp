@@ -16,6 +16,7 @@
 #include "drawing/Scene.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
+#include "harness/StandardError.h"
 #include "harness/WaylandSession.h"
 #include "harness/XSession.h"
 
@@ -148,6 +149,7 @@ TEST_P(ScaledDesktopTest, AClickWhereTheButtonIsDrawnRecoloursItAndEscapeEndsWit
     window_->key("Escape");
     const ProcessResult result = window_->process().wait(10000);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(noProgramFailureLines(result.standardError));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktopTest, testing::ValuesIn(scaledDesktops),

@@ -25,6 +25,7 @@ repo=$(cd "$here/../.." && pwd)
 steps_name="check-release [$release]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/../lib/release-root.sh"
+root_isolate "$release" "$@"
 
 commit=$(git -C "$repo" rev-parse HEAD)
 started=$(date +%s)
@@ -51,13 +52,26 @@ fi
 step_end
 
 step_begin "make run on a fresh clone, until the window shows"
-# A private Xvfb inside the root; the program finds it through DISPLAY alone, as on a desktop.
-root_run "mkdir -p /tmp/runtime && chmod 700 /tmp/runtime && (Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &)"
-root_run "for i in \$(seq 100); do [ -S /tmp/.X11-unix/X71 ] && exit 0; sleep 0.1; done; exit 1" || step_fail "Xvfb did not start"
-root_run "cd /root/lumivane-run && (DISPLAY=:71 XDG_RUNTIME_DIR=/tmp/runtime make run >/tmp/run.log 2>&1; echo \$? >/tmp/run.status) &"
+# A private Xvfb inside the root; the program finds it through DISPLAY alone, as on a desktop. The root
+# shares this machine's network namespace, and so its abstract X sockets: Xvfb picks a display no other X
+# server holds and writes its number once it accepts clients.
+root_run "mkdir -p /tmp/runtime && chmod 700 /tmp/runtime &&
+  (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>/tmp/xvfb.display >/tmp/xvfb.log 2>&1 &)"
+display=""
+for _ in $(seq 200); do
+  display=$(grep -x '[0-9][0-9]*' "$root_dir/tmp/xvfb.display" 2>/dev/null || true)
+  [ -n "$display" ] && break
+  sleep 0.1
+done
+if [ -z "$display" ]; then
+  cat "$root_dir/tmp/xvfb.log" >>"$step_log" 2>/dev/null || true
+  step_fail "Xvfb did not start"
+fi
+display=:$display
+root_run "cd /root/lumivane-run && (DISPLAY=$display XDG_RUNTIME_DIR=/tmp/runtime make run >/tmp/run.log 2>&1; echo \$? >/tmp/run.status) &"
 windows=""
 window=""
-if windows=$(root_run "DISPLAY=:71 timeout 120 xdotool search --sync --onlyvisible --name '^Lumivane\$'" 2>>"$step_log"); then
+if windows=$(root_run "DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Lumivane\$'" 2>>"$step_log"); then
   window=${windows%%$'\n'*}
 fi
 if [ -z "$window" ]; then
@@ -70,7 +84,7 @@ built_tests=$(root_run "ls /root/lumivane-run/build/release/tests/*_test 2>/dev/
 say "make run built the program alone"
 
 step_begin "Escape ends it with status 0"
-root_run "DISPLAY=:71 xdotool mousemove --window $window 400 300 key Escape" >>"$step_log" 2>&1 || step_fail
+root_run "DISPLAY=$display xdotool mousemove --window $window 400 300 key Escape" >>"$step_log" 2>&1 || step_fail
 status=""
 for _ in $(seq 100); do
   status=$(root_run "cat /tmp/run.status 2>/dev/null" || true)

@@ -295,7 +295,8 @@ void App::render() {
         return;
     }
     cairo_t* cr = renderer_->beginFrame();
-    // No drawing surface exists after a failed rebuild: skip the frame until a resize succeeds.
+    // No context after a rebuild that failed at the SDL or the Cairo surface: skip the frame until a resize
+    // succeeds.
     if (cr == nullptr) {
         return;
     }

@@ -1,6 +1,10 @@
 // Lumivane's entry point: `--help` and `--version` answer without a display; with no arguments, one window,
-// run until it is closed. Exit status 0 after a normal exit, 1 on a failure, 2 for an unknown argument.
+// run until it is closed. Exit status 0 after a normal exit, 1 on a failure (a help or version text that
+// could not be written included), 2 for an unknown argument.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "app/App.h"
@@ -37,10 +41,18 @@ int runLumivane(int argc, char* argv[]) {
         }
     }
     if (argc == 2) {
+        errno = 0;
         if (std::string_view(argv[1]) == "--version") {
             std::cout << "lumivane " LUMIVANE_VERSION << std::endl;
         } else {
-            std::cout << usage;
+            std::cout << usage << std::flush;
+        }
+        // An answer that could not be written (a full disk, say) is a failure, as for any GNU program.
+        if (!std::cout) {
+            const int error = errno;
+            const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+            std::cerr << "lumivane: write error" << reason << std::endl;
+            return 1;
         }
         return 0;
     }

@@ -26,7 +26,8 @@ void Renderer::resize(int width, int height) {
 
 void Renderer::rebuild() {
     cleanup();
-    // A failure has printed its line; frames are skipped until a later resize succeeds.
+    // A failure has printed its line and leaves what was built before it until a later resize builds it all
+    // again: frames are skipped while there is no context, drawn but not uploaded while there is no texture.
     createSurfaces();
 }
 
