@@ -277,7 +277,7 @@ if [ "$need_sdl" = yes ]; then
   else
     mapfile -t -O "${#missing[@]}" missing < <(not_installed "${sdl_build_packages[@]}" "${sdl_runtime_packages[@]}")
     # The one long step of a first run: say what it is and how long it takes before it starts.
-    say "$label: this release has no SDL3, so it is built once from Debian's source package into $sdl_prefix${missing[0]:+, after ${#missing[@]} Debian packages}: about 4 minutes on 2 cores, this first time only"
+    say "$label: this release has no SDL3, so this first run installs ${#missing[@]} Debian packages and builds SDL3 once from Debian's source package into $sdl_prefix: about 4 minutes on 2 cores; later runs skip it"
   fi
 elif [ "$need_sdl_source" = yes ]; then
   if release_has_sdl; then

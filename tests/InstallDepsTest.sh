@@ -233,7 +233,7 @@ row trixie-package package 0 apt+mmdebstrap apt+git apt-cmake apt-libsdl3-dev ap
 # Debian 12: no SDL3 in the release. make run says first that SDL3 is built and how long it takes, then asks
 # for SDL3's build packages with the program's set (this apt records and fails, before anything is built).
 debian bookworm none fails
-row bookworm run 1 "+built once from Debian's source package" "+minutes on 2 cores" apt+cmake apt+libcairo2-dev \
+row bookworm run 1 "+builds SDL3 once from Debian's source package" "+minutes on 2 cores" apt+cmake apt+libcairo2-dev \
   apt+dpkg-dev apt+libx11-dev apt+libwayland-dev apt+libdecor-0-dev apt+libdecor-0-plugin-1-cairo \
   apt-libsdl3-dev apt-libgtest-dev apt-xvfb apt-sway apt-valgrind
 
