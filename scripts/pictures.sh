@@ -2,7 +2,7 @@
 # Makes the README's pictures again: docs/screenshot.png, a real screenshot of the program's window under a
 # private Xvfb; docs/screenshot-wayland.png, the same under a private headless sway, and
 # docs/screenshot-wayland-scale2.png on a sway output at scale 2 (all taken by tools/window-picture.cpp); and docs/button-states.png, the button's four states drawn by the snapshot
-# tool. Run after a build (make build); needs what the end-to-end tests need (scripts/install-deps.sh).
+# tool. Run after a build (make build); needs what the end-to-end tests need (scripts/install-deps.sh test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build/release}

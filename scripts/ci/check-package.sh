@@ -26,7 +26,7 @@ fi
 deb=${debs[0]}
 
 step_begin "the end-to-end tests, built on this machine"
-(cd "$repo" && { [ -f build/release/CMakeCache.txt ] || cmake --preset release; } &&
+(cd "$repo" && scripts/install-deps.sh test && { [ -f build/release/CMakeCache.txt ] || cmake --preset release; } &&
   cmake --build --preset release --target end_to_end_test) >>"$step_log" 2>&1 || step_fail
 step_end
 

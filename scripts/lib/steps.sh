@@ -55,11 +55,12 @@ apt_install() {
   step "installing Debian packages: $*" apt_get install -y --no-install-recommends "$@"
 }
 
-# need_root WHAT: stops with the command to run when WHAT needs root rights and the script has none.
+# need_root WHAT [COMMAND]: stops with the command to run (by default the script itself) when WHAT needs
+# root rights and the script has none.
 need_root() {
   [ "$(id -u)" -eq 0 ] && return 0
   say "$1 needs root rights. Run this, then try again:"
-  say "  sudo $0"
+  say "  sudo ${2:-$0}"
   exit 1
 }
 
