@@ -43,7 +43,7 @@ bare() {
   shift
   mkdir -p "$machine/bin"
   : >"$machine/modules"
-  for tool in dirname sed cut cat grep find mktemp date rm tail sort xargs; do
+  for tool in dirname sed cut cat grep find mktemp date rm tail sort xargs mkdir flock; do
     ln -sf "$(command -v "$tool")" "$machine/bin/$tool"
   done
   cat >"$machine/pkg-config" <<EOF
