@@ -14,6 +14,8 @@ int quitCount = 0;
 int presentCount = 0;
 int createdCount = 0;
 int renderersCount = 0;
+int partialUploadCount = 0;
+int wholeUploadCount = 0;
 // Zero: the real driver's own answers.
 float simulatedDensity = 0.0f;
 float simulatedContentScale = 0.0f;
@@ -43,6 +45,8 @@ void reset() {
     presentCount = 0;
     createdCount = 0;
     renderersCount = 0;
+    partialUploadCount = 0;
+    wholeUploadCount = 0;
 }
 
 int sdlQuitCalls() {
@@ -57,6 +61,12 @@ int buffersCreated() {
 int renderersCreated() {
     return renderersCount;
 }
+int partialUploads() {
+    return partialUploadCount;
+}
+int wholeUploads() {
+    return wholeUploadCount;
+}
 
 }  // namespace Faults
 
@@ -70,6 +80,7 @@ SDL_Surface* __real_SDL_CreateSurface(int width, int height, SDL_PixelFormat for
 SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access, int w,
                                       int h);
 bool __real_SDL_RenderPresent(SDL_Renderer* renderer);
+bool __real_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
 void __real_SDL_Quit(void);
 cairo_surface_t* __real_cairo_image_surface_create_for_data(unsigned char* data, cairo_format_t format, int width,
                                                             int height, int stride);
@@ -135,6 +146,11 @@ SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat fo
 bool __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     ++presentCount;
     return __real_SDL_RenderPresent(renderer);
+}
+
+bool __wrap_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+    ++(rect != nullptr ? partialUploadCount : wholeUploadCount);
+    return __real_SDL_UpdateTexture(texture, rect, pixels, pitch);
 }
 
 void __wrap_SDL_Quit(void) {

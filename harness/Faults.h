@@ -29,6 +29,9 @@ int sdlQuitCalls();
 int presentCalls();
 // Surfaces, textures, Cairo surfaces and contexts created so far.
 int buffersCreated();
+// Texture uploads of part of a texture, and of a whole one.
+int partialUploads();
+int wholeUploads();
 // SDL renderers created so far.
 int renderersCreated();
 

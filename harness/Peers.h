@@ -17,6 +17,7 @@ struct AppTestPeer {
     static void keepRunning(App& app) { app.running_ = true; }
     static CircleButton& button(App& app) { return app.button_; }
     static float& animationTime(App& app) { return app.animationTime_; }
+    static float displayScale(const App& app) { return app.displayScale_; }
     static Renderer* presenter(App& app) { return app.renderer_.get(); }
     static SDL_Window* window(App& app) { return app.window_; }
     static SDL_Renderer* sdlRenderer(App& app) { return app.sdlRenderer_; }
