@@ -124,6 +124,8 @@ int windowCoordinate(int sceneUnits, float scale) {
     return static_cast<int>(std::lround(sceneUnits * scale));
 }
 
+// SDL's software renderer, whose offscreen window takes every new size: the GL renderers' offscreen surface
+// keeps the size it was made with, so what they show after a resize cannot be read back whole.
 class DamageTest : public testing::TestWithParam<Scale> {
 protected:
     void SetUp() override {
@@ -214,9 +216,14 @@ TEST_P(DamageTest, EveryDamageDrawnFrameIsTheWholeFrameAndSoIsWhatTheWindowShows
         }
         SDL_Surface* shown = SDL_RenderReadPixels(Peer::sdlRenderer(app), nullptr);
         ASSERT_NE(shown, nullptr) << SDL_GetError();
-        // The window's own format: 32 bits a pixel, red, green and blue where ARGB has them.
-        ASSERT_TRUE(shown->format == SDL_PIXELFORMAT_XRGB8888 || shown->format == SDL_PIXELFORMAT_ARGB8888)
-            << SDL_GetPixelFormatName(shown->format);
+        // Compared as 32-bit words with red, green and blue where ARGB has them: the window's own format
+        // mostly is one.
+        if (shown->format != SDL_PIXELFORMAT_XRGB8888 && shown->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* converted = SDL_ConvertSurface(shown, SDL_PIXELFORMAT_ARGB8888);
+            SDL_DestroySurface(shown);
+            shown = converted;
+            ASSERT_NE(shown, nullptr) << SDL_GetError();
+        }
         const int differing = differingPixels(shown, whole->surface(), 0x00ffffffu);
         if (differing > 0) {
             writeImages(shown, whole->surface(), "damage-" + at + "-window");

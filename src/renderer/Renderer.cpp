@@ -1,5 +1,7 @@
 // The Cairo-on-SDL presenter. SDL_PIXELFORMAT_ARGB8888 and CAIRO_FORMAT_ARGB32 are the same layout (one
-// native-endian 32-bit word per pixel, alpha on top), so Cairo's bytes go to the texture unconverted.
+// native-endian 32-bit word per pixel, alpha on top), so Cairo's bytes go to the texture unconverted; so does
+// SDL_PIXELFORMAT_XRGB8888, the same layout with the top byte unused, which every frame can use because every
+// frame is opaque.
 #include "renderer/Renderer.h"
 
 #include <iostream>
@@ -12,6 +14,25 @@ constexpr long perUploadPixels = 4096;
 
 long area(const SDL_Rect& r) {
     return static_cast<long>(r.w) * r.h;
+}
+
+// The window's own layout where it is XRGB8888 and the renderer takes that natively, as on X11 and under
+// the offscreen driver: then SDL's software renderer copies the texture to the window row by row instead of
+// converting every pixel (0.75x the copy and present of a 1920x1080 frame, docs/performance.md). The
+// pixels are the same either way.
+SDL_PixelFormat textureFormat(SDL_Renderer* renderer) {
+    SDL_Window* window = SDL_GetRenderWindow(renderer);
+    if (window == nullptr || SDL_GetWindowPixelFormat(window) != SDL_PIXELFORMAT_XRGB8888) {
+        return SDL_PIXELFORMAT_ARGB8888;
+    }
+    const auto* formats = static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+        SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+    for (; formats != nullptr && *formats != SDL_PIXELFORMAT_UNKNOWN; ++formats) {
+        if (*formats == SDL_PIXELFORMAT_XRGB8888) {
+            return SDL_PIXELFORMAT_XRGB8888;
+        }
+    }
+    return SDL_PIXELFORMAT_ARGB8888;
 }
 
 }  // namespace
@@ -190,7 +211,7 @@ bool Renderer::createSurfaces() {
     }
 
     sdlTexture_ =
-        SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        SDL_CreateTexture(sdlRenderer_, textureFormat(sdlRenderer_), SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (sdlTexture_ == nullptr) {
         std::cerr << "Failed to create SDL texture: " << SDL_GetError() << std::endl;
         return false;
@@ -198,5 +219,8 @@ bool Renderer::createSurfaces() {
     // Every frame is opaque (the background clear covers every pixel), so copying the texture is the same
     // as blending it, without the blend's per-pixel work. A texture is created blending by default.
     SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_NONE);
+    // The texture has the target's size, so every pixel lands on one pixel and filtering changes nothing but
+    // the cost: on the GL renderers the copy takes 0.65x to 0.85x as long without it (docs/performance.md).
+    SDL_SetTextureScaleMode(sdlTexture_, SDL_SCALEMODE_NEAREST);
     return true;
 }
