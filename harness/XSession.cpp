@@ -15,7 +15,9 @@
 XSession::XSession(Options options) : windowManager_(options.windowManager) {
     // A screen as much larger as the announced density asks, so that windows sized for it still fit.
     const int screenScale = std::max(1, (options.xftDpi + 95) / 96);
-    const std::string screen = std::to_string(1280 * screenScale) + "x" + std::to_string(1024 * screenScale) + "x24";
+    const int screenWidth = options.screenWidth > 0 ? options.screenWidth : 1280 * screenScale;
+    const int screenHeight = options.screenHeight > 0 ? options.screenHeight : 1024 * screenScale;
+    const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
     // Xvfb picks a free display itself and writes its number to standard output once it accepts clients.
     // Without -noreset it would forget the resources below when their client disconnects.
     server_ = std::make_unique<ChildProcess>(

@@ -14,6 +14,9 @@ public:
         WindowManager windowManager = WindowManager::None;
         // When not 0, the Xft.dpi resource the desktop announces to its programs (96 is 1x, 192 is 2x).
         int xftDpi = 0;
+        // When not 0, the screen's size; otherwise 1280x1024 times the announced density, rounded up.
+        int screenWidth = 0;
+        int screenHeight = 0;
     };
 
     explicit XSession(Options options);

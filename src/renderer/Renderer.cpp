@@ -87,6 +87,11 @@ cairo_t* Renderer::beginFrame() {
 }
 
 void Renderer::endFrame() {
+    upload();
+    present();
+}
+
+void Renderer::upload() {
     cairo_reset_clip(cairoContext_);
     // Cairo may still hold drawing back; flush it into the pixels before they are uploaded.
     cairo_surface_flush(cairoSurface_);
@@ -100,14 +105,17 @@ void Renderer::endFrame() {
             uploaded = SDL_UpdateTexture(sdlTexture_, &r, first, pitch) && uploaded;
         }
     }
+    damage_.clear();
+    // A failed upload leaves the texture behind the surface: then the next frame goes up whole.
+    damagedAll_ = !uploaded;
+}
+
+void Renderer::present() {
     // The texture covers the whole target and replaces it (no blending, see createSurfaces()), so the target
     // needs no clear first. The present stays whole: SDL's renderers present whole frames, and a GL back
     // buffer holds nothing to build on after a swap.
     SDL_RenderTexture(sdlRenderer_, sdlTexture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
-    damage_.clear();
-    // A failed upload leaves the texture behind the surface: then the next frame goes up whole.
-    damagedAll_ = !uploaded;
 }
 
 void Renderer::planUploads() {

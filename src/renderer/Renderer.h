@@ -49,6 +49,9 @@ private:
 
     void cleanup();
     bool createSurfaces();
+    // The two halves of endFrame().
+    void upload();
+    void present();
     // The rectangles to upload: the damage, united where one upload of a union costs less than one of each
     // part; the whole frame where that costs less still.
     void planUploads();
