@@ -111,7 +111,16 @@ void wholeAgainstDamage(benchmark::State& state, RenderPath path) {
             Steps before, after;
             double uploadedShare = 0;
             MemoryFloor floor(pixels.bytes());
-            int frame = 0;
+            // The first frame of each is whole, as after every start: it is left out.
+            const FrameContent first{scene.width, scene.height, scale, animationTimeAt(0), button};
+            Steps untimed;
+            timedFrame(
+                whole.renderer(), first, [](Renderer& r) { r.damageAll(); }, untimed);
+            rects.clear();
+            sceneDamage.next(first, rects);
+            timedFrame(
+                damaged.renderer(), first, [](Renderer&) {}, untimed);
+            int frame = 1;
             for (auto _ : state) {
                 const FrameContent content{scene.width, scene.height, scale, animationTimeAt(frame), button};
                 // A GL renderer works behind the calls, so which of the two goes first alternates.
