@@ -18,7 +18,7 @@ long area(const SDL_Rect& r) {
 
 // The window's own layout where it is XRGB8888 and the renderer takes that natively, as on X11 and under
 // the offscreen driver: then SDL's software renderer copies the texture to the window row by row instead of
-// converting every pixel (0.75x the copy and present of a 1920x1080 frame, docs/performance.md). The
+// converting every pixel (0.74x to 0.77x the copy and present, docs/performance.md). The
 // pixels are the same either way.
 SDL_PixelFormat textureFormat(SDL_Renderer* renderer) {
     SDL_Window* window = SDL_GetRenderWindow(renderer);
@@ -228,7 +228,7 @@ bool Renderer::createSurfaces() {
     // as blending it, without the blend's per-pixel work. A texture is created blending by default.
     SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_NONE);
     // The texture has the target's size, so every pixel lands on one pixel and filtering changes nothing but
-    // the cost: on the GL renderers the copy takes 0.65x to 0.85x as long without it (docs/performance.md).
+    // the cost: on the GL renderers the copy takes 0.64x to 0.86x as long without it (docs/performance.md).
     SDL_SetTextureScaleMode(sdlTexture_, SDL_SCALEMODE_NEAREST);
     return true;
 }
