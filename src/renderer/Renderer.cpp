@@ -10,10 +10,10 @@ namespace {
 
 // What one SDL_UpdateTexture costs beyond its pixels, as a number of pixels: two rectangles are uploaded as
 // their union when that adds fewer pixels than this (docs/performance.md has the measurement).
-constexpr long perUploadPixels = 4096;
+constexpr long long perUploadPixels = 4096;
 
-long area(const SDL_Rect& r) {
-    return static_cast<long>(r.w) * r.h;
+long long area(const SDL_Rect& r) {
+    return static_cast<long long>(r.w) * r.h;
 }
 
 // The window's own layout where it is XRGB8888 and the renderer takes that natively, as on X11 and under
@@ -134,11 +134,11 @@ void Renderer::planUploads() {
             }
         }
     }
-    long cost = 0;
+    long long cost = 0;
     for (const SDL_Rect& r : uploads_) {
         cost += area(r) + perUploadPixels;
     }
-    if (cost >= static_cast<long>(width_) * height_ + perUploadPixels) {
+    if (cost >= static_cast<long long>(width_) * height_ + perUploadPixels) {
         damageAll();
     }
 }
