@@ -120,14 +120,14 @@ Pair inTurn(const XSession& x, const ChildProcess::Environment& environment, int
         }
     };
     for (int round = 0; round < rounds && !pair.failed; ++round) {
+        if (!pair.withBaseline) {
+            add(pair.own, LUMIVANE_EXECUTABLE);
+            continue;
+        }
         // Which goes first alternates, so that neither always meets the machine as the other left it.
         const bool ownFirst = round % 2 == 0;
         add(ownFirst ? pair.own : pair.baseline, ownFirst ? LUMIVANE_EXECUTABLE : baseline);
-        if (pair.withBaseline) {
-            add(ownFirst ? pair.baseline : pair.own, ownFirst ? baseline : LUMIVANE_EXECUTABLE);
-        } else if (!ownFirst) {
-            add(pair.own, LUMIVANE_EXECUTABLE);
-        }
+        add(ownFirst ? pair.baseline : pair.own, ownFirst ? baseline : LUMIVANE_EXECUTABLE);
     }
     return pair;
 }

@@ -18,8 +18,7 @@ long long area(const SDL_Rect& r) {
 
 // The window's own layout where it is XRGB8888 and the renderer takes that natively, as on X11 and under
 // the offscreen driver: then SDL's software renderer copies the texture to the window row by row instead of
-// converting every pixel (0.74x to 0.77x the copy and present, docs/performance.md). The
-// pixels are the same either way.
+// converting every pixel (0.74x to 0.77x the copy and present, docs/performance.md). The pixels are the same.
 SDL_PixelFormat textureFormat(SDL_Renderer* renderer) {
     SDL_Window* window = SDL_GetRenderWindow(renderer);
     if (window == nullptr || SDL_GetWindowPixelFormat(window) != SDL_PIXELFORMAT_XRGB8888) {
