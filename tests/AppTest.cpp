@@ -3,6 +3,7 @@
 // the animation clock, and the button's hover, press and click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -407,6 +408,91 @@ TEST_F(AppTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
         const double advanced = std::fmod(clock - before + loop, loop);
         ASSERT_NEAR(advanced, step, 1e-5) << "frame " << frame;
     }
+}
+
+// --- A window nobody can see ---------------------------------------------------------------------------
+
+// Ends a loop that would otherwise wait for ever, so that a fault fails the test rather than hangs it.
+class Watchdog {
+public:
+    Watchdog() : timer_(SDL_AddTimer(5000, &Watchdog::quit, nullptr)) {}
+    ~Watchdog() { SDL_RemoveTimer(timer_); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static Uint32 quit(void*, SDL_TimerID, Uint32) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_QUIT;
+        SDL_PushEvent(&e);
+        return 0;
+    }
+    SDL_TimerID timer_;
+};
+
+TEST_F(AppTest, AWindowNobodyCanSeeIsNotDrawnAndTheLoopWaitsForTheWindowSystemInstead) {
+    using Batch = std::vector<SDL_EventType>;
+    const struct {
+        const char* name;
+        Batch hide;
+        std::vector<Batch> duringWaits;  // what the window system sends while the loop waits, one batch a wait
+    } cases[] = {
+        {"minimised, then restored", {SDL_EVENT_WINDOW_MINIMIZED}, {{SDL_EVENT_WINDOW_RESTORED}}},
+        {"minimised, then maximised", {SDL_EVENT_WINDOW_MINIMIZED}, {{SDL_EVENT_WINDOW_MAXIMIZED}}},
+        {"hidden, then shown", {SDL_EVENT_WINDOW_HIDDEN}, {{SDL_EVENT_WINDOW_SHOWN}}},
+        {"covered, then exposed", {SDL_EVENT_WINDOW_OCCLUDED}, {{SDL_EVENT_WINDOW_EXPOSED}}},
+        // What SDL's X11 driver sends when openbox minimises the window and restores it (docs/how-it-works.md).
+        {"minimised under an X11 window manager, then restored",
+         {SDL_EVENT_WINDOW_HIDDEN, SDL_EVENT_WINDOW_MINIMIZED, SDL_EVENT_WINDOW_OCCLUDED},
+         {{SDL_EVENT_WINDOW_RESTORED, SDL_EVENT_WINDOW_SHOWN, SDL_EVENT_WINDOW_EXPOSED}}},
+        {"minimised and covered, restored but still covered, then exposed",
+         {SDL_EVENT_WINDOW_MINIMIZED, SDL_EVENT_WINDOW_OCCLUDED},
+         {{SDL_EVENT_WINDOW_RESTORED}, {SDL_EVENT_WINDOW_EXPOSED}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        auto app = startedApp();
+        const Watchdog watchdog;
+        for (const SDL_EventType type : c.hide) {
+            push(windowEvent(type));
+        }
+        size_t batch = 0;
+        int presentsWhileUnseen = 0;
+        Faults::whenWaiting([&] {
+            presentsWhileUnseen = std::max(presentsWhileUnseen, Faults::presentCalls());
+            if (batch < c.duringWaits.size()) {
+                for (const SDL_EventType type : c.duringWaits[batch++]) {
+                    push(windowEvent(type));
+                }
+            } else {
+                pushQuit();
+            }
+        });
+        // Seen again, it animates: three frames, then the user quits, and the frame that sees the quit is drawn.
+        Faults::afterPresenting([] {
+            if (Faults::presentCalls() == 3) {
+                pushQuit();
+            }
+        });
+        const float clockBefore = Peer::animationTime(*app);
+        EXPECT_EQ(app->run(), RunResult::Quit);
+        EXPECT_EQ(presentsWhileUnseen, 0) << "a frame was drawn while nobody could see the window";
+        // Each pass through the loop while the window could not be seen waited for the window system.
+        EXPECT_EQ(Faults::waits(), static_cast<int>(c.duringWaits.size()));
+        EXPECT_EQ(Faults::presentCalls(), 4);
+        EXPECT_NE(Peer::animationTime(*app), clockBefore);
+    }
+}
+
+TEST_F(AppTest, AQuitWhileNobodyCanSeeTheWindowEndsTheLoopAtOnce) {
+    auto app = startedApp();
+    const Watchdog watchdog;
+    push(windowEvent(SDL_EVENT_WINDOW_MINIMIZED));
+    Faults::whenWaiting([] { pushQuit(); });
+    EXPECT_EQ(app->run(), RunResult::Quit);
+    EXPECT_EQ(Faults::waits(), 1) << "no second wait after the quit";
+    EXPECT_EQ(Faults::presentCalls(), 0);
 }
 
 // --- The button ----------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "harness/Canvas.h"
 #include "harness/StandardError.h"
 #include "harness/WaylandSession.h"
+#include "harness/WholeFrame.h"
 #include "harness/XSession.h"
 
 namespace {
@@ -104,6 +105,7 @@ protected:
         }
         session_ = GetParam().start();
         ASSERT_TRUE(session_->started()) << session_->name() << " did not start";
+        started_ = std::chrono::steady_clock::now();
         window_ = std::make_unique<ProgramWindow>(*session_);
         ASSERT_TRUE(window_->found()) << "no window titled Lumivane appeared under " << session_->name();
     }
@@ -122,6 +124,7 @@ protected:
 
     std::unique_ptr<WindowSystem> session_;
     std::unique_ptr<ProgramWindow> window_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 TEST_P(ScaledDesktopTest, TheWindowHasTheDesktopsSizeAndShowsTheFrameAtFullDensity) {
@@ -150,6 +153,25 @@ TEST_P(ScaledDesktopTest, AClickWhereTheButtonIsDrawnRecoloursItAndEscapeEndsWit
     const ProcessResult result = window_->process().wait(10000);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_TRUE(noProgramFailureLines(result.standardError));
+}
+
+TEST_P(ScaledDesktopTest, AfterTheSceneHasMovedTheWindowShowsOneWholeFrame) {
+    // As at scale 1 (tests/EndToEndTest.cpp): the glow goes and no moving part leaves a trail, here where the
+    // damage is rounded outwards on a finer, and maybe fractional, pixel grid.
+    const double scale = GetParam().scale;
+    window_->moveTo(toWindow(708), toWindow(300));
+    ASSERT_TRUE(window_->waitUntil(
+        [&](const Screenshot& shot) { return ButtonFace(800, 600, true, false, scale).shownIn(shot); }));
+    window_->moveTo(toWindow(450), toWindow(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CircleButton resting;
+    placeButton(resting, 800, 600);
+    const WholeFrame idle(800, 600, scale, resting);
+    // A box around the pointer, which a Wayland screenshot shows.
+    const Box pointer{(450 - 8) * scale, (150 - 8) * scale, (450 + 40) * scale, (150 + 40) * scale};
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() + 1;
+    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return idle.shownIn(shot, seconds, pointer); }))
+        << "no screenshot was one whole frame; the last: " << window_->keepScreenshot("scaled-whole-frame");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktopTest, testing::ValuesIn(scaledDesktops),

@@ -36,6 +36,28 @@ int toInt(double value) {
     return static_cast<int>(std::lround(value));
 }
 
+// Why a window cannot be seen after one of its events, kept as SDL keeps its own flags: a minimised window
+// comes back when restored, maximised or shown, a hidden one when shown, a covered one when exposed.
+SDL_WindowFlags unseenAfter(SDL_EventType event, SDL_WindowFlags unseen) {
+    switch (event) {
+    case SDL_EVENT_WINDOW_MINIMIZED:
+        return unseen | SDL_WINDOW_MINIMIZED;
+    case SDL_EVENT_WINDOW_RESTORED:
+    case SDL_EVENT_WINDOW_MAXIMIZED:
+        return unseen & ~SDL_WINDOW_MINIMIZED;
+    case SDL_EVENT_WINDOW_HIDDEN:
+        return unseen | SDL_WINDOW_HIDDEN;
+    case SDL_EVENT_WINDOW_SHOWN:
+        return unseen & ~(SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED);
+    case SDL_EVENT_WINDOW_OCCLUDED:
+        return unseen | SDL_WINDOW_OCCLUDED;
+    case SDL_EVENT_WINDOW_EXPOSED:
+        return unseen & ~SDL_WINDOW_OCCLUDED;
+    default:
+        return unseen;
+    }
+}
+
 }  // namespace
 
 App::App(const std::string& title, int width, int height)
@@ -152,12 +174,22 @@ void App::releaseRenderers() {
 RunResult App::run() {
     // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
     while (running_) {
-        handleEvents();
-        advanceClock();
-        render();
-        SDL_Delay(16);
+        frame();
+        if (canBeSeen()) {
+            SDL_Delay(16);
+        } else if (running_) {
+            // Nothing is drawn until the window system says something: the window back, a resize, a quit.
+            // The event stays queued for the next frame, and the clock goes on by the ticks in between.
+            SDL_WaitEvent(nullptr);
+        }
     }
     return result_;
+}
+
+void App::frame() {
+    handleEvents();
+    advanceClock();
+    render();
 }
 
 void App::advanceClock() {
@@ -208,6 +240,15 @@ void App::handleEvents() {
             updateLayout(w, h);
             break;
         }
+        case SDL_EVENT_WINDOW_MINIMIZED:
+        case SDL_EVENT_WINDOW_RESTORED:
+        case SDL_EVENT_WINDOW_MAXIMIZED:
+        case SDL_EVENT_WINDOW_HIDDEN:
+        case SDL_EVENT_WINDOW_SHOWN:
+        case SDL_EVENT_WINDOW_OCCLUDED:
+        case SDL_EVENT_WINDOW_EXPOSED:
+            unseenBecause_ = unseenAfter(static_cast<SDL_EventType>(event.type), unseenBecause_);
+            break;
         case SDL_EVENT_WINDOW_MOUSE_LEAVE:
             // No motion event follows the pointer out of the window, so the glow would otherwise stay.
             pointerInWindow_ = false;
@@ -290,9 +331,18 @@ void App::update(float deltaTime) {
 }
 
 void App::render() {
-    // No presenter after a lost device that could not be replaced, on the loop's last iteration.
-    if (renderer_ == nullptr) {
+    // No presenter after a lost device that could not be replaced, on the loop's last iteration; and
+    // nothing to draw for a window nobody can see.
+    if (renderer_ == nullptr || !canBeSeen()) {
         return;
+    }
+    // Only what can differ from the frame last drawn is drawn and uploaded (src/drawing/Damage.h).
+    damage_.clear();
+    if (!sceneDamage_.next({width_, height_, displayScale_, animationTime_, button_}, damage_)) {
+        renderer_->damageAll();
+    }
+    for (const PixelRect& r : damage_) {
+        renderer_->damage({r.x, r.y, r.w, r.h});
     }
     cairo_t* cr = renderer_->beginFrame();
     // No context after a rebuild that failed at the SDL or the Cairo surface: skip the frame until a resize
