@@ -18,7 +18,7 @@ source "$here/lib/release-root.sh"
 emscripten_min=3.1.24
 builder_release=trixie
 # What the build needs besides Emscripten: the dependencies' build systems, and gperf for fontconfig.
-builder_packages=(emscripten cmake meson ninja-build pkgconf python3 xz-utils gperf)
+builder_packages=(emscripten cmake meson ninja-build pkgconf python3 xz-utils gperf brotli)
 builder_root=$cache/$builder_release-root
 # Sources, builds and the wasm prefix; the builder root sees this folder at the same path.
 deps_dir=$cache/deps

@@ -121,17 +121,29 @@ void App::releaseRenderers() {
 RunResult App::run() {
     // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
     while (running_) {
-        handleEvents();
-
-        const Uint64 currentTime = SDL_GetTicks();
-        const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
-        lastFrameTime_ = currentTime;
-
-        update(deltaTime);
-        render();
+        frame();
         SDL_Delay(16);
     }
     return result_;
+}
+
+std::optional<RunResult> App::step() {
+    frame();
+    if (running_) {
+        return std::nullopt;
+    }
+    return result_;
+}
+
+void App::frame() {
+    handleEvents();
+
+    const Uint64 currentTime = SDL_GetTicks();
+    const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
+    lastFrameTime_ = currentTime;
+
+    update(deltaTime);
+    render();
 }
 
 void App::quit() {
@@ -214,6 +226,12 @@ void App::handleEvents() {
                     randomizeColor(button_);
                 }
                 button_.pressed = false;
+            }
+            // SDL makes a touch into mouse events of its own id; once the finger has lifted no pointer is left
+            // over the button, and no motion will come to say so.
+            if (event.button.which == SDL_TOUCH_MOUSEID) {
+                pointerInWindow_ = false;
+                button_.hovered = false;
             }
             break;
         default:

@@ -9,6 +9,7 @@
 #include <SDL3/SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "drawing/Scene.h"
@@ -34,6 +35,9 @@ public:
     bool init();
     // The frame loop: events, clock, drawing, a fixed 16 ms sleep, until a quit or a loss ends it.
     RunResult run();
+    // One iteration of that loop without its sleep, for a host that calls it once per display refresh (a
+    // browser page): nothing while the program goes on, how it ended once it has.
+    std::optional<RunResult> step();
     // Releases whatever init() created, in reverse order, and shuts SDL down; safe on a half-built App.
     void quit();
 
@@ -56,6 +60,8 @@ private:
     // A pointer position in window coordinates, in scene units.
     float toScene(float windowCoordinate) const;
 
+    // One frame: events, clock, drawing.
+    void frame();
     void handleEvents();
     void update(float deltaTime);
     void render();
