@@ -1,37 +1,68 @@
 #!/usr/bin/env bash
-# The browser build's test (tests/web/PageTest.mjs): build/web opened in headless Chromium, Debian's own,
-# and compared with the snapshot tool's frames. Installs Chromium and Node.js first where they are missing.
+# The browser build's tests: the source step with downloads cut short (tests/web/SourcesTest.sh), the page's
+# server (tests/web/ServeTest.mjs), and the page in headless Chromium, Debian's own, against the snapshot
+# tool's frames (tests/web/PageTest.mjs). Installs Chromium, Node.js and npm first where they are missing, and
+# the page test's npm packages, pinned by tests/web/package-lock.json, with npm ci.
 # Usage: web-test.sh [SNAPSHOT_TOOL] (by default the release build's). Prints one line per step; on a
 # failure, the step's last lines.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 snapshot=${1:-$repo/build/release/tools/lumivane-snapshot}
+tests=$repo/tests/web
 
 say() { printf 'web-test: %s\n' "$*"; }
+
+# run WHAT COMMAND...: the command with its output kept; its last lines when it fails.
+run() {
+  local what=$1 log
+  shift
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    say "failed: $what; the last lines of its output:"
+    tail -n 40 "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+}
 
 missing=()
 command -v chromium >/dev/null 2>&1 || missing+=(chromium)
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     say "installing ${missing[*]} needs root rights; run: sudo $0"
     exit 1
   fi
   say "installing ${missing[*]} (after updating apt's package lists)"
-  log=$(mktemp)
-  if ! { apt-get -o DPkg::Lock::Timeout=900 update &&
-    apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-    say "failed: installing ${missing[*]}; the last lines of its output:"
-    tail -n 40 "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
+  run "updating apt's package lists" apt-get -o DPkg::Lock::Timeout=900 update
+  run "installing ${missing[*]}" apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
+fi
+# playwright-core needs Node.js 20 or later (Debian 13 has it).
+if [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 20 ]; then
+  say "Node.js $(node --version) is older than 20, which the page test's playwright-core needs"
+  exit 1
 fi
 [ -f "$repo/build/web/lumivane.wasm" ] || { say "build/web has no lumivane.wasm: run make web first"; exit 1; }
 [ -x "$snapshot" ] || { say "no snapshot tool at $snapshot"; exit 1; }
+
+# The packages, installed again whenever the lock file differs from the one they were installed from.
+lock=$(sha256sum <"$tests/package-lock.json")
+if [ "$(cat "$tests/node_modules/.installed-from" 2>/dev/null)" != "$lock" ]; then
+  say "installing the page test's npm packages (npm ci in tests/web)"
+  run "npm ci" npm ci --prefix "$tests" --no-audit --no-fund
+  printf '%s\n' "$lock" >"$tests/node_modules/.installed-from"
+fi
+
 say "$(chromium --version 2>/dev/null || echo chromium), Node.js $(node --version)"
 started=$(date +%s)
-node "$repo/tests/web/PageTest.mjs" "$repo/build/web" "$snapshot" chromium
+if [ "$(id -u)" -eq 0 ]; then
+  bash "$tests/SourcesTest.sh" "$here/web-build.sh"
+else
+  say "skipped: the source step's test (it needs root rights)"
+fi
+node "$tests/ServeTest.mjs" "$repo/build/web"
+node "$tests/PageTest.mjs" "$repo/build/web" "$snapshot" chromium
 say "passed in $(($(date +%s) - started)) s"

@@ -6,13 +6,16 @@
 #include "app/App.h"
 #include "platform/DisplayConnection.h"
 
-#ifdef __EMSCRIPTEN__
+// In a browser the program's frames are called by the browser's frame callback. LUMIVANE_WEB_DESKTOP_LOOP
+// builds it with the desktop's sleeping loop instead (under ASYNCIFY), for the benchmark that compares them.
+#if defined(__EMSCRIPTEN__) && !defined(LUMIVANE_WEB_DESKTOP_LOOP)
+#define LUMIVANE_BROWSER_FRAMES 1
 #include <emscripten.h>
 #endif
 
 namespace {
 
-#ifdef __EMSCRIPTEN__
+#ifdef LUMIVANE_BROWSER_FRAMES
 // In a browser page a loop cannot block: the browser calls one frame per display refresh
 // (requestAnimationFrame), which a hidden tab does not get at all. SDL turns that timing into a zero timeout
 // when its renderer presents without vsync, so each frame sets it back. When the loop has ended the program
@@ -76,7 +79,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "Failed to initialize application" << std::endl;
         return 1;
     }
-#ifdef __EMSCRIPTEN__
+#ifdef LUMIVANE_BROWSER_FRAMES
     // Does not return: `app` stays on this stack while the browser calls the frames.
     emscripten_set_main_loop_arg(browserFrame, &app, 0, true);
 #endif
