@@ -216,12 +216,24 @@ const endpoint = new Promise((done, fail) => {
   });
 });
 
+// The answers the server sent whole, by path: how many of them no browser has yet called aborted.
+const sentWhole = new Map();
 // Everything a page does wrong that it should not: uncaught exceptions, failed requests, answers of 400 and
 // more, and errors and warnings on the console other than the software WebGL's own performance notes.
+// Chromium, on a busy machine, at times reports a fetch whose body the page has read to its end as aborted
+// (net::ERR_ABORTED after a 200): such a request counts as failed only when the server did not send it whole.
 function watch(page) {
   const problems = [];
   page.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
-  page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
+  page.on("requestfailed", async (request) => {
+    const path = new URL(request.url()).pathname;
+    const status = (await request.response().catch(() => null))?.status();
+    if (request.failure()?.errorText === "net::ERR_ABORTED" && status === 200 && sentWhole.get(path) > 0) {
+      sentWhole.set(path, sentWhole.get(path) - 1);
+      return;
+    }
+    problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`);
+  });
   page.on("response", (response) => { if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`); });
   page.on("console", (message) => {
     if ((message.type() === "error" || message.type() === "warning") && !message.text().startsWith("[.WebGL-")) {
@@ -488,6 +500,10 @@ let server;
 let browser;
 try {
   server = await serveFolder(webFolder);
+  server.on("request", (request, response) => response.on("finish", () => {
+    const path = new URL(request.url, "http://127.0.0.1").pathname;
+    if (response.statusCode === 200) sentWhole.set(path, (sentWhole.get(path) ?? 0) + 1);
+  }));
   const url = `http://127.0.0.1:${server.address().port}/`;
   browser = await chromium.connectOverCDP(await endpoint, { noDefaults: true });
   for (const spec of rows) await row(browser, url, spec);
