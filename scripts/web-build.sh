@@ -44,14 +44,15 @@ deps=(
 {
 # Their options: only what the program uses. Of SDL, video, the 2D renderer over WebGL (OpenGL ES) and events:
 # no audio, joystick, HID, haptic, sensor, camera, power, dialog or GPU subsystem, and no video driver but
-# the browser's. SDL_LEAN_AND_MEAN leaves out its software blitters, RLE, YUV and image conversions and its
-# software renderer: the program's texture has the surface's own format, so nothing is ever converted.
+# the browser's. SDL_LEAN_AND_MEAN leaves out its optimised blitters, RLE, YUV and image conversions: the
+# program's texture has the surface's own format, so nothing is converted. Its software renderer stays, for
+# a browser without WebGL (it copies with SDL's generic blitter).
 # Cairo draws text through FreeType and fontconfig (without them it falls back to its built-in stroke font);
 # nothing reads or writes PNG or compressed data.
 opts_libsdl3=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF
   -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HIDAPI=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_CAMERA=OFF
   -DSDL_POWER=OFF -DSDL_DIALOG=OFF -DSDL_GPU=OFF -DSDL_VULKAN=OFF -DSDL_OPENGL=OFF -DSDL_OFFSCREEN=OFF
-  -DSDL_DUMMYVIDEO=OFF "-DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1")
+  -DSDL_DUMMYVIDEO=OFF "-DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 -DSDL_VIDEO_RENDER_SW=1")
 opts_pixman=(-Dtests=disabled -Ddemos=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled)
 opts_freetype=(-Dzlib=disabled -Dpng=disabled -Dbzip2=disabled -Dbrotli=disabled -Dharfbuzz=disabled
   -Dtests=disabled)

@@ -5,9 +5,9 @@
 // nothing, the end of the program on Escape, and that the page fails no request and logs no error.
 // Usage: node tests/web/PageTest.mjs WEB_FOLDER SNAPSHOT_TOOL [CHROMIUM]
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { delimiter, join } from "node:path";
 import { chromium } from "playwright-core";
 import { PNG } from "pngjs";
 import { serveFolder } from "../../scripts/web-serve.mjs";
@@ -198,13 +198,16 @@ const layout = ({ width: w, height: h }) => {
 // ---- the browser: Debian's Chromium, started here, driven by playwright over the DevTools protocol ----
 // Playwright's own launch emulates focus on every page, which keeps a background tab visible: the browser is
 // started here instead, and playwright attaches to it without its default overrides on the first tab.
+const commonFlags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--force-color-profile=srgb", "--enable-unsafe-swiftshader"];
 const profile = join(scratch, "profile");
 const browserProcess = spawn(chromiumPath, [
-  "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--force-color-profile=srgb", "--enable-unsafe-swiftshader",
-  `--user-data-dir=${profile}`,
-  "--remote-debugging-port=0", ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "about:blank",
+  "--headless", ...commonFlags, `--user-data-dir=${profile}`, "--remote-debugging-port=0",
+  ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "about:blank",
 ], { stdio: ["ignore", "ignore", "pipe"], detached: true });
+// The same Chromium by path, for playwright's own launch.
+const chromiumExecutable = () => (chromiumPath.includes("/") ? chromiumPath
+  : (process.env.PATH ?? "").split(delimiter).map((d) => join(d, chromiumPath)).find((f) => existsSync(f)));
 let browserLog = "";
 const endpoint = new Promise((done, fail) => {
   browserProcess.on("error", (error) => fail(new Error(`cannot start ${chromiumPath}: ${error.message}`)));
@@ -309,16 +312,15 @@ async function row(browser, url, spec) {
     const scene = await stillUnits(g.cssWidth, g.cssHeight);
     const at = layout(scene);
     const rest = await reference(scene, spec.dpr);
+    await checkShows(`${spec.name}: the heading matches the snapshot tool's frame at that scale pixel for pixel`, page, g,
+                     rest, at.heading);
     const first = await screenshot(page, g);
-    checkMatch(`${spec.name}: the heading matches the snapshot tool's frame at that scale pixel for pixel`, first, rest,
-               at.heading);
     if (spec.all) await everything(page, context, g, scene, at, rest, first, spec);
     if (spec.dpr === 2) {
       // The pointer hits the button where it is drawn at this density.
       await page.mouse.move(g.x + at.button.x, g.y + at.button.y);
-      const hover = await reference(scene, spec.dpr, ["--hover"]);
-      const lit = await until(async () => compare(await screenshot(page, g), hover, at.buttonBox).largest <= 2);
-      check(lit, `${spec.name}: under the pointer the button is lit as the snapshot tool draws it`);
+      await checkShows(`${spec.name}: under the pointer the button is lit as the snapshot tool draws it`, page, g,
+                       await reference(scene, spec.dpr, ["--hover"]), at.buttonBox, 2);
     }
     if (spec.touch) await touch(page, context, g, scene, at, spec);
   } finally {
@@ -448,8 +450,8 @@ async function touch(page, context, g, scene, at, spec) {
   const { x: bx, y: by } = at.button;
   const pressed = await reference(scene, s, ["--hover", "--press"]);
   await finger("touchStart", [{ x: g.x + bx, y: g.y + by }]);
-  const sunk = await until(async () => compare(await screenshot(page, g), pressed, at.buttonBox).largest <= 2);
-  check(sunk, `${spec.name}: a finger held on the button sinks it as a pressed pointer does`);
+  await checkShows(`${spec.name}: a finger held on the button sinks it as a pressed pointer does`, page, g, pressed,
+                   at.buttonBox, 2);
   await finger("touchEnd", []);
   await framesLater(page);
   const tapped = await screenshot(page, g);
@@ -496,6 +498,29 @@ async function hiddenTab(browser, url) {
   }
 }
 
+// A browser without WebGL: SDL falls back to its software renderer, which draws into the canvas's 2D context,
+// and the frame is the same.
+async function withoutWebGL(url) {
+  const plain = await chromium.launch({ executablePath: chromiumExecutable(), chromiumSandbox: process.getuid?.() !== 0,
+    args: [...commonFlags, "--disable-webgl", "--disable-3d-apis"] });
+  try {
+    const page = await plain.newPage({ viewport: rows[0].viewport });
+    const problems = watch(page);
+    await page.goto(url);
+    const started = await until(() => page.evaluate(() => document.getElementById("status").textContent === ""), 30000);
+    check(started, "without WebGL, the program starts in the page");
+    if (!started) return;
+    const g = await geometry(page);
+    const scene = await stillUnits(g.cssWidth, g.cssHeight);
+    await checkShows("without WebGL, every still pixel matches the snapshot tool's frame within 2 of 255", page, g,
+                     await reference(scene, 1), layout(scene).whole, 2);
+    check(problems.length === 0, "without WebGL: no failed request, uncaught exception, console error or warning",
+          problems.join("; "));
+  } finally {
+    await plain.close();
+  }
+}
+
 let server;
 let browser;
 try {
@@ -508,6 +533,7 @@ try {
   browser = await chromium.connectOverCDP(await endpoint, { noDefaults: true });
   for (const spec of rows) await row(browser, url, spec);
   await hiddenTab(browser, url);
+  await withoutWebGL(url);
 } catch (error) {
   check(false, "the test ran to its end", `${error.message}; the browser's last lines: ${browserLog.trim().split("\n").slice(-5).join(" | ")}`);
 } finally {
