@@ -69,10 +69,11 @@ package:
 	@scripts/package.sh
 
 # The browser build in build/web (scripts/web-build.sh; see docs/web.md), its test in headless Chromium, and
-# a local server for it on 127.0.0.1:8000.
+# a local server for it on 127.0.0.1:8000. The page's icons come from the native build's icon tool.
 .PHONY: web web-test web-serve
-web:
-	@LUMIVANE_WEB_JOBS=$${LUMIVANE_WEB_JOBS:-$(JOBS)} scripts/web-build.sh
+web: deps
+	$(call configure-and-build,release,lumivane-icons)
+	@LUMIVANE_WEB_JOBS=$${LUMIVANE_WEB_JOBS:-$(JOBS)} scripts/web-build.sh build/release/icons
 
 web-test: deps
 	$(call configure-and-build,release,lumivane-snapshot)
@@ -80,6 +81,11 @@ web-test: deps
 
 web-serve:
 	@node scripts/web-serve.mjs build/web 8000
+
+# The browser build's figures against the desktop's sleeping loop built for the browser (see docs/web.md).
+.PHONY: web-bench
+web-bench: web
+	@scripts/web-bench.sh
 
 # Windows: build/windows/lumivane-<version>-windows-x86_64.zip, cross-built with MinGW-w64; and its tests
 # under Wine. See docs/windows.md.

@@ -151,6 +151,18 @@ TEST_F(AppTest, QuitOrEscapeEndsTheLoopAfterOneLastFrame) {
     }
 }
 
+TEST_F(AppTest, AStepIsOneFrameAndSaysHowTheLoopEndedOnceItHas) {
+    auto app = startedApp();
+    const float before = Peer::animationTime(*app);
+    SDL_Delay(20);
+    EXPECT_EQ(app->step(), std::nullopt);
+    EXPECT_EQ(Faults::presentCalls(), 1);
+    EXPECT_GT(Peer::animationTime(*app), before) << "the clock advances in a step as in a loop iteration";
+    pushKey(SDLK_ESCAPE, true);
+    EXPECT_EQ(app->step(), RunResult::Quit);
+    EXPECT_EQ(Faults::presentCalls(), 2) << "the step that saw the quit still renders";
+}
+
 TEST_F(AppTest, OtherKeysAndKeyUpsChangeNothing) {
     auto app = startedApp();
     pushKey(SDLK_A, true);
@@ -606,6 +618,41 @@ TEST_F(AppTest, HoverFollowsMotionOnly) {
     pushMotion(650, 300);
     Peer::handleEvents(*app);
     EXPECT_TRUE(button.hovered);
+}
+
+TEST_F(AppTest, AFingerLitTheButtonOnlyWhileItWasThereAMouseKeepsItLit) {
+    const struct {
+        const char* name;
+        SDL_MouseID which;
+        bool hoveredAfterRelease;
+    } cases[] = {
+        {"mouse", 1, true},
+        {"touch", SDL_TOUCH_MOUSEID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = startedApp();
+        CircleButton& button = Peer::button(*app);
+        const CircleButton before = button;
+        // A tap as SDL reports it: the pointer moves to the finger, the button goes down and comes up there.
+        pushMotion(650, 300, c.which);
+        pushButton(true, SDL_BUTTON_LEFT, 650, 300, c.which);
+        Peer::handleEvents(*app);
+        EXPECT_TRUE(button.hovered);
+        EXPECT_TRUE(button.pressed);
+        pushButton(false, SDL_BUTTON_LEFT, 650, 300, c.which);
+        Peer::handleEvents(*app);
+        EXPECT_FALSE(sameColour(before, button)) << "a tap is a click";
+        EXPECT_EQ(button.hovered, c.hoveredAfterRelease);
+        // Nor does a resize that keeps the button under the last touch light it again.
+        pushResize(800, 600);
+        Peer::handleEvents(*app);
+        EXPECT_EQ(button.hovered, c.hoveredAfterRelease);
+        // The next pointer over it lights it whatever the last one was.
+        pushMotion(650, 300);
+        Peer::handleEvents(*app);
+        EXPECT_TRUE(button.hovered);
+    }
 }
 
 TEST_F(AppTest, HoverIsTestedAgainstTheButtonWhereItIsAtEachMotion) {

@@ -186,6 +186,14 @@ RunResult App::run() {
     return result_;
 }
 
+std::optional<RunResult> App::step() {
+    frame();
+    if (running_) {
+        return std::nullopt;
+    }
+    return result_;
+}
+
 void App::frame() {
     handleEvents();
     advanceClock();
@@ -291,6 +299,12 @@ void App::handleEvents() {
                     randomizeColor(button_);
                 }
                 button_.pressed = false;
+            }
+            // SDL makes a touch into mouse events of its own id; once the finger has lifted no pointer is left
+            // over the button, and no motion will come to say so.
+            if (event.button.which == SDL_TOUCH_MOUSEID) {
+                pointerInWindow_ = false;
+                button_.hovered = false;
             }
             break;
         default:

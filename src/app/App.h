@@ -9,6 +9,7 @@
 #include <SDL3/SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     // The frame loop: one frame, then a fixed 16 ms sleep, until a quit or a loss ends it. While nobody can
     // see the window it waits for the window system's next event instead, and draws nothing.
     RunResult run();
+    // One iteration of that loop without its sleep, for a host that calls it once per display refresh (a
+    // browser page): nothing while the program goes on, how it ended once it has.
+    std::optional<RunResult> step();
     // Releases whatever init() created, in reverse order, and shuts SDL down; safe on a half-built App.
     void quit();
 

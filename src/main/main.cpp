@@ -11,7 +11,36 @@
 #include "platform/Console.h"
 #include "platform/DisplayConnection.h"
 
+// In a browser the program's frames are called by the browser's frame callback. LUMIVANE_WEB_DESKTOP_LOOP
+// builds it with the desktop's sleeping loop instead (under ASYNCIFY), for the benchmark that compares them.
+#if defined(__EMSCRIPTEN__) && !defined(LUMIVANE_WEB_DESKTOP_LOOP)
+#define LUMIVANE_BROWSER_FRAMES 1
+#include <emscripten.h>
+#endif
+
 namespace {
+
+#ifdef LUMIVANE_BROWSER_FRAMES
+// In a browser page a loop cannot block: the browser calls one frame per display refresh
+// (requestAnimationFrame), which a hidden tab does not get at all. SDL turns that timing into a zero timeout
+// when its renderer presents without vsync, so each frame sets it back. When the loop has ended the program
+// finishes here, as main would, since main's stack is left as it was when the loop began.
+void browserFrame(void* data) {
+    App& app = *static_cast<App*>(data);
+    const std::optional<RunResult> result = app.step();
+    if (!result) {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        return;
+    }
+    emscripten_cancel_main_loop();
+    // A page has no display connection to lose; a lost WebGL context that could not be replaced remains.
+    if (*result == RunResult::RendererLost) {
+        std::cerr << "The render device was lost and no renderer could be made again" << std::endl;
+    }
+    app.quit();
+    emscripten_force_exit(*result == RunResult::Quit ? 0 : 1);
+}
+#endif
 
 constexpr const char* usage =
     "Usage: lumivane [--help | --version]\n"
@@ -62,6 +91,10 @@ int runLumivane(int argc, char* argv[]) {
         std::cerr << "Failed to initialize application" << std::endl;
         return 1;
     }
+#ifdef LUMIVANE_BROWSER_FRAMES
+    // Does not return: `app` stays on this stack while the browser calls the frames.
+    emscripten_set_main_loop_arg(browserFrame, &app, 0, true);
+#endif
     switch (app.run()) {
     case RunResult::Quit:
         return 0;
