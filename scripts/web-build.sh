@@ -335,11 +335,19 @@ build_inside() {
 }
 
 # Each compressible file of the page gets a .gz and a .br beside it, which a server can send as they are.
+# They are kept in the build folder with a copy of what they were made from (written last), and made again
+# only when the file has changed: brotli's best level takes seconds on the wasm.
 compress_page() {
-  local file
+  local file made=$wasm_build/compressed
+  mkdir -p "$made"
   for file in "${compressible[@]}"; do
-    gzip -9 -n -k "$out/$file"
-    brotli -q 11 -k "$out/$file"
+    if ! cmp -s "$out/$file" "$made/$file"; then
+      rm -f "$made/$file"
+      gzip -9 -n -c "$out/$file" >"$made/$file.gz"
+      brotli -q 11 -c "$out/$file" >"$made/$file.br"
+      cp "$out/$file" "$made/$file"
+    fi
+    cp "$made/$file.gz" "$made/$file.br" "$out/"
   done
 }
 
