@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Lumivane for the browser: builds the program for WebAssembly with Emscripten into build/web (index.html, its
 # icons, and the program's .js, .wasm and .data, each compressible one beside its .gz and .br), any static
-# web server can serve it. SDL3, pixman, FreeType, expat,
-# fontconfig and Cairo are built once from Debian's source packages into a cache, and again only when their
-# versions or build options change. Where the release's Emscripten is too old to build SDL3 (Debian 12's
-# 3.1.6 lacks EM_JS_DEPS), everything is built inside a Debian 13 root kept in the same cache.
+# web server can serve it. SDL3, pixman, FreeType, expat, fontconfig and Cairo are built once from Debian's
+# source packages into a cache, and again only when their versions or build options change. Where the
+# release's Emscripten is too old to build SDL3 (Debian 12's 3.1.6 lacks EM_JS_DEPS), everything is built
+# inside a Debian 13 root kept in the same cache.
 # The cache is /var/cache/lumivane-web unless LUMIVANE_WEB_CACHE names another. Needs root rights for
 # whatever the machine still lacks. Prints one line per step; on a failure, the step's last lines.
 # Usage: web-build.sh [ICON_FOLDER] (the native build's icons, by default build/release/icons);
@@ -290,7 +290,7 @@ build_inside() {
   # Configured again whenever the configuration differs from the one the build folder was made with.
   if [ ! -f "$wasm_build/CMakeCache.txt" ] || [ "$(cat "$wasm_build/configured-with" 2>/dev/null)" != "${configure[*]}" ]; then
     rm -f "$wasm_build/CMakeCache.txt"
-    step "configuring the wasm build in build/wasm" "${configure[@]}"
+    step "configuring the wasm build in ${wasm_build#"$repo"/}" "${configure[@]}"
     printf '%s\n' "${configure[*]}" >"$wasm_build/configured-with"
   fi
   step "cutting DejaVu Sans down to printable ASCII (pyftsubset)" cut_font
@@ -308,16 +308,24 @@ build_inside() {
   cp "$repo/web/index.html" "$wasm_build/lumivane.js" "$wasm_build/lumivane.wasm" "$wasm_build/lumivane.data" \
     "$wasm_build"/icons/* "$out/"
   step "compressing the page's files (gzip, brotli)" compress_page
-  say "$(cd "$out" && du -cb "${compressible[@]}" favicon.png | awk 'END { printf "build/web: %.0f kB", $1 / 1e3 }')" \
+  say "$(cd "$out" && du -cb "${compressible[@]}" favicon.png | awk -v out="${out#"$repo"/}" 'END { printf "%s: %.0f kB", out, $1 / 1e3 }')" \
     "$(cd "$out" && du -cb "${compressible[@]/%/.gz}" favicon.png | awk 'END { printf "(%.0f kB as gzip sends it)", $1 / 1e3 }')"
 }
 
 # Each compressible file of the page gets a .gz and a .br beside it, which a server can send as they are.
+# They are kept in the build folder with a copy of what they were made from (written last), and made again
+# only when the file has changed: brotli's best level takes seconds on the wasm.
 compress_page() {
-  local file
+  local file made=$wasm_build/compressed
+  mkdir -p "$made"
   for file in "${compressible[@]}"; do
-    gzip -9 -n -k "$out/$file"
-    brotli -q 11 -k "$out/$file"
+    if ! cmp -s "$out/$file" "$made/$file"; then
+      rm -f "$made/$file"
+      gzip -9 -n -c "$out/$file" >"$made/$file.gz"
+      brotli -q 11 -c "$out/$file" >"$made/$file.br"
+      cp "$out/$file" "$made/$file"
+    fi
+    cp "$made/$file.gz" "$made/$file.br" "$out/"
   done
 }
 
@@ -366,6 +374,13 @@ cp "$icons/hicolor/32x32/apps/$app_id.png" "$wasm_build/icons/favicon.png"
 
 if emscripten_usable; then
   say "Emscripten $(emcc -dumpversion) on PATH"
+  tools=()
+  command -v pyftsubset >/dev/null 2>&1 || tools+=(fonttools)
+  command -v brotli >/dev/null 2>&1 || tools+=(brotli)
+  if [ ${#tools[@]} -gt 0 ]; then
+    need_root "installing ${tools[*]}"
+    apt_install "${tools[@]}"
+  fi
   "$0" --inside
 else
   candidate=$(apt-cache policy emscripten 2>/dev/null | awk '/Candidate:/ { print $2 }')
@@ -384,4 +399,4 @@ else
     root_enter "$builder_root" "$repo/scripts/web-build.sh --inside" "$repo" "$deps_dir"
   fi
 fi
-say "build/web written in $(($(date +%s) - started)) s; serve it with: make web-serve"
+say "${out#"$repo"/} written in $(($(date +%s) - started)) s; serve it with: make web-serve"
