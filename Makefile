@@ -1,8 +1,9 @@
 # The two everyday commands, `make run` and `make test`, and `make bench`. Each first installs whatever the
-# machine lacks (scripts/install-deps.sh, instant when nothing is missing), then configures once and builds.
-# `make run` builds the program alone; `make test` builds everything, benchmarks included, so that nothing
-# stops compiling unseen, and runs the suite on the Release build and again on the sanitizer build
-# (AddressSanitizer and UBSan).
+# machine lacks for it (scripts/install-deps.sh, instant when nothing is missing), then configures once and
+# builds. `make run` asks for the program's needs alone and builds the program alone, in the `program`
+# preset (no tests, no benchmarks, so no test framework is needed); `make test` asks for the test bench
+# too, builds everything, benchmarks included, so that nothing stops compiling unseen, and runs the suite on
+# the Release build and again on the sanitizer build (AddressSanitizer and UBSan).
 PRESET ?= release
 JOBS := $(shell nproc)
 
@@ -11,14 +12,14 @@ JOBS := $(shell nproc)
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
 # configure-and-build PRESET[,TARGET]: configures the preset's build folder once, then builds TARGET (by
-# default everything).
+# default everything). The generator is named because the `program` preset leaves it to each system.
 define configure-and-build
 	@if [ ! -f build/$(1)/CMakeCache.txt ]; then \
 	  echo "Configuring the $(1) build in build/$(1)"; \
-	  cmake --preset $(1) >/dev/null; \
+	  cmake --preset $(1) -G "Unix Makefiles" >/dev/null; \
 	fi
 	@echo "Building $(if $(2),$(2),everything) ($(1))"
 	@cmake --build --preset $(1) --parallel $(JOBS) $(if $(2),--target $(2)) -- --no-print-directory
@@ -27,9 +28,10 @@ endef
 build: deps
 	$(call configure-and-build,$(PRESET))
 
-run: deps
-	$(call configure-and-build,$(PRESET),lumivane)
-	@build/$(PRESET)/lumivane
+run:
+	@scripts/install-deps.sh run
+	$(call configure-and-build,program,lumivane)
+	@build/program/lumivane
 
 test: test-release test-asan
 
@@ -50,7 +52,8 @@ test-asan: deps
 # order; the console shows their medians, build/release/bench/results.json keeps every run (compare two
 # such files with Google Benchmark's compare.py). Fails when a benchmark could not run. See
 # docs/performance.md.
-bench: deps
+bench:
+	@scripts/install-deps.sh bench
 	$(call configure-and-build,release)
 	@echo "Running the benchmarks (release, offscreen video driver; a few minutes)"
 	@SDL_VIDEO_DRIVER=offscreen build/release/bench/lumivane-bench --benchmark_repetitions=5 \
@@ -59,23 +62,25 @@ bench: deps
 	  --benchmark_out=build/release/bench/results.json --benchmark_out_format=json $(BENCH_ARGS)
 
 # The Debian package in build/package, built in a fresh root of this machine's release that holds only its
-# Build-Depends, then checked by lintian (see scripts/package.sh; needs root).
-package: deps
-	@scripts/install-deps.sh --package
+# Build-Depends, then checked by lintian (see scripts/package.sh; needs root). Here it needs only
+# mmdebstrap, git and, on Debian 12, SDL3's source package.
+package:
+	@scripts/install-deps.sh package
 	@scripts/package.sh
 
 # arm64: the Release build cross-built for arm64 in build/arm64 and its suite run under qemu-user in a cached
 # Debian 13 arm64 root, then the arm64 package cross-built, installed on a fresh arm64 root and used there
 # (scripts/ci/check-arm64.sh; see docs/testing.md; needs root).
-arm64: deps
-	@scripts/install-deps.sh --arm64
+arm64:
+	@scripts/install-deps.sh arm64
 	@scripts/ci/check-arm64.sh --package
 
 # The browser build in build/web (scripts/web-build.sh; see docs/web.md), its test in headless Chromium, and
-# a local server for it on 127.0.0.1:8000.
+# a local server for it on 127.0.0.1:8000. The page's icons come from the native build's icon tool.
 .PHONY: web web-test web-serve
-web:
-	@LUMIVANE_WEB_JOBS=$${LUMIVANE_WEB_JOBS:-$(JOBS)} scripts/web-build.sh
+web: deps
+	$(call configure-and-build,release,lumivane-icons)
+	@LUMIVANE_WEB_JOBS=$${LUMIVANE_WEB_JOBS:-$(JOBS)} scripts/web-build.sh build/release/icons
 
 web-test: deps
 	$(call configure-and-build,release,lumivane-snapshot)
@@ -83,6 +88,11 @@ web-test: deps
 
 web-serve:
 	@node scripts/web-serve.mjs build/web 8000
+
+# The browser build's figures against the desktop's sleeping loop built for the browser (see docs/web.md).
+.PHONY: web-bench
+web-bench: web
+	@scripts/web-bench.sh
 
 # Windows: build/windows/lumivane-<version>-windows-x86_64.zip, cross-built with MinGW-w64; and its tests
 # under Wine. See docs/windows.md.

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
                 if (frame == warmUpFrames) {
                     CALLGRIND_TOGGLE_COLLECT;
                 }
+                renderer.damageAll();
                 drawFrame(renderer.beginFrame(), width, height, frameTime(frame), button);
                 renderer.endFrame();
             }

@@ -44,7 +44,10 @@ void endFrameOnly(benchmark::State& state, RenderPath path) {
     withPresenter(state, path, [&](FrameSize size, SDL_Renderer*, Renderer& renderer) {
         drawFrame(renderer.beginFrame(), size.width, size.height, 0.0f, placedButton(size));
         MemoryFloor floor(size.bytes());
-        timedLoop(state, floor, nullptr, [&] { renderer.endFrame(); });
+        timedLoop(state, floor, nullptr, [&] {
+            renderer.damageAll();
+            renderer.endFrame();
+        });
     });
 }
 
@@ -87,6 +90,7 @@ void designs(benchmark::State& state, FrameSize size, SDL_Renderer* sdl, Rendere
     };
     auto run = [&](int design, float t) {
         if (design == 0) {
+            renderer.damageAll();
             drawFrame(renderer.beginFrame(), size.width, size.height, t, button);
             renderer.endFrame();
         } else if (design == 1) {
@@ -146,6 +150,7 @@ void drawAndPresent(benchmark::State& state, RenderPath path) {
         MemoryFloor floor(size.bytes());
         int frame = 0;
         timedLoop(state, floor, nullptr, [&] {
+            renderer.damageAll();
             drawFrame(renderer.beginFrame(), size.width, size.height, animationTimeAt(frame++), button);
             renderer.endFrame();
         });

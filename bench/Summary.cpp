@@ -109,13 +109,15 @@ int SummaryReporter::printSummary() const {
         printRatio(size, button ? 100 * button->ms : 0, whole ? whole->ms : 0, button && whole, "%.0f%%");
     }
 
-    // Each target: a figure's median (ms) or one of its counters, above or at most a limit.
+    // Each target: a figure's median (ms) or one of its counters, above or at most a limit; a figure with
+    // more arguments than a size names them whole.
     struct Target {
         std::string figure;
         FrameSize size;
         std::string value;
         bool above;
         double limit;
+        std::string args = "";
     };
     std::vector<Target> targets;
     for (const RenderPath path : offscreenPaths) {
@@ -131,11 +133,21 @@ int SummaryReporter::printSummary() const {
     targets.push_back({figures::firstText, {}, "ms", false, 12.0});
     targets.push_back({figures::steadyState, {}, "buffers_created", false, 0});
     targets.push_back({figures::steadyState, {}, "heap_growth", false, 0});
+    // Drawing only what changed: a 1920x1080 scene at scale 2 within 60 % of the frame period on the software
+    // path; the real program's processor time per frame against the baseline build's, when one was given
+    // (LUMIVANE_BASELINE_PROGRAM); and next to none while minimised.
+    targets.push_back({figures::damage + ", software", {}, "of16ms", false, 0.6, "1920/1080/200"});
+    targets.push_back({figures::programPerFrame + ", software", {}, "x_cpu", false, 0.5});
+    targets.push_back({figures::programPerFrame + ", default", {}, "x_cpu", false, 0.75});
+    targets.push_back({figures::minimised, {}, "share", false, 0.01});
     std::printf("\n\nTargets:\n");
     for (const Target& t : targets) {
-        const std::string name = t.size.width > 0 ? t.figure + "/" + sizeName(t.size) : t.figure;
-        const Figure* f = find(t.figure, t.size);
-        if (f == nullptr) {
+        const std::string name = !t.args.empty()    ? t.figure + "/" + t.args
+                                 : t.size.width > 0 ? t.figure + "/" + sizeName(t.size)
+                                                    : t.figure;
+        const auto it = figures_.find(t.args.empty() ? "" : name);
+        const Figure* f = !t.args.empty() ? (it == figures_.end() ? nullptr : &it->second) : find(t.figure, t.size);
+        if (f == nullptr || (t.value != "ms" && f->counters.count(t.value) == 0)) {
             std::printf("  [----] %s: not measured\n", name.c_str());
             continue;
         }

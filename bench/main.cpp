@@ -16,6 +16,8 @@ namespace bench {
 void registerDrawing();
 void registerPresenting();
 void registerStartup();
+void registerDamage();
+void registerProgram();
 
 namespace {
 std::unique_ptr<WaylandSession> wayland;
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
     bench::registerDrawing();
     bench::registerPresenting();
     bench::registerStartup();
+    bench::registerDamage();
+    bench::registerProgram();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;

@@ -23,17 +23,20 @@ inline void pushQuit() {
     push(e);
 }
 
-inline void pushMotion(float x, float y) {
+// `which` is the mouse's id: SDL_TOUCH_MOUSEID for the mouse events SDL makes of a touch.
+inline void pushMotion(float x, float y, SDL_MouseID which = 0) {
     SDL_Event e{};
     e.type = SDL_EVENT_MOUSE_MOTION;
+    e.motion.which = which;
     e.motion.x = x;
     e.motion.y = y;
     push(e);
 }
 
-inline void pushButton(bool down, Uint8 button, float x, float y) {
+inline void pushButton(bool down, Uint8 button, float x, float y, SDL_MouseID which = 0) {
     SDL_Event e{};
     e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    e.button.which = which;
     e.button.button = button;
     e.button.down = down;
     e.button.clicks = 1;

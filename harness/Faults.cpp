@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,11 @@ int quitCount = 0;
 int presentCount = 0;
 int createdCount = 0;
 int renderersCount = 0;
+int waitCount = 0;
+std::function<void()> waitAction;
+std::function<void()> presentAction;
+int partialUploadCount = 0;
+int wholeUploadCount = 0;
 // Zero: the real driver's own answers.
 float simulatedDensity = 0.0f;
 float simulatedContentScale = 0.0f;
@@ -35,14 +41,27 @@ void simulateDisplay(float pixelDensity, float contentScale) {
     simulatedContentScale = contentScale;
 }
 
+void whenWaiting(std::function<void()> action) {
+    waitAction = std::move(action);
+}
+
+void afterPresenting(std::function<void()> action) {
+    presentAction = std::move(action);
+}
+
 void reset() {
     pending.clear();
+    waitAction = nullptr;
+    presentAction = nullptr;
+    waitCount = 0;
     simulatedDensity = 0.0f;
     simulatedContentScale = 0.0f;
     quitCount = 0;
     presentCount = 0;
     createdCount = 0;
     renderersCount = 0;
+    partialUploadCount = 0;
+    wholeUploadCount = 0;
 }
 
 int sdlQuitCalls() {
@@ -51,11 +70,20 @@ int sdlQuitCalls() {
 int presentCalls() {
     return presentCount;
 }
+int waits() {
+    return waitCount;
+}
 int buffersCreated() {
     return createdCount;
 }
 int renderersCreated() {
     return renderersCount;
+}
+int partialUploads() {
+    return partialUploadCount;
+}
+int wholeUploads() {
+    return wholeUploadCount;
 }
 
 }  // namespace Faults
@@ -70,6 +98,8 @@ SDL_Surface* __real_SDL_CreateSurface(int width, int height, SDL_PixelFormat for
 SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_TextureAccess access, int w,
                                       int h);
 bool __real_SDL_RenderPresent(SDL_Renderer* renderer);
+bool __real_SDL_WaitEvent(SDL_Event* event);
+bool __real_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
 void __real_SDL_Quit(void);
 cairo_surface_t* __real_cairo_image_surface_create_for_data(unsigned char* data, cairo_format_t format, int width,
                                                             int height, int stride);
@@ -134,7 +164,24 @@ SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat fo
 
 bool __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     ++presentCount;
-    return __real_SDL_RenderPresent(renderer);
+    const bool presented = __real_SDL_RenderPresent(renderer);
+    if (presentAction) {
+        presentAction();
+    }
+    return presented;
+}
+
+bool __wrap_SDL_WaitEvent(SDL_Event* event) {
+    ++waitCount;
+    if (waitAction) {
+        waitAction();
+    }
+    return __real_SDL_WaitEvent(event);
+}
+
+bool __wrap_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+    ++(rect != nullptr ? partialUploadCount : wholeUploadCount);
+    return __real_SDL_UpdateTexture(texture, rect, pixels, pitch);
 }
 
 void __wrap_SDL_Quit(void) {

@@ -3,6 +3,8 @@
 // program's own code.
 #pragma once
 
+#include <functional>
+
 namespace Faults {
 
 enum class Call {
@@ -22,13 +24,23 @@ void failNext(Call call);
 // are: windows get `pixelDensity` pixels per window coordinate, and displays report `contentScale`.
 void simulateDisplay(float pixelDensity, float contentScale);
 
-// Forgets pending failures and the simulated display, and zeroes the counters.
+// Runs `action` each time the program waits for an event (SDL_WaitEvent), just before the wait: where a test
+// plays the window system, whose events end the wait. And `action` after each present.
+void whenWaiting(std::function<void()> action);
+void afterPresenting(std::function<void()> action);
+
+// Forgets pending failures, the simulated display and the actions, and zeroes the counters.
 void reset();
 
 int sdlQuitCalls();
 int presentCalls();
+// Waits for an event so far.
+int waits();
 // Surfaces, textures, Cairo surfaces and contexts created so far.
 int buffersCreated();
+// Texture uploads of part of a texture, and of a whole one.
+int partialUploads();
+int wholeUploads();
 // SDL renderers created so far.
 int renderersCreated();
 

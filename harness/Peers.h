@@ -17,6 +17,7 @@ struct AppTestPeer {
     static void keepRunning(App& app) { app.running_ = true; }
     static CircleButton& button(App& app) { return app.button_; }
     static float& animationTime(App& app) { return app.animationTime_; }
+    static float displayScale(const App& app) { return app.displayScale_; }
     static Renderer* presenter(App& app) { return app.renderer_.get(); }
     static SDL_Window* window(App& app) { return app.window_; }
     static SDL_Renderer* sdlRenderer(App& app) { return app.sdlRenderer_; }
@@ -27,6 +28,12 @@ struct RendererTestPeer {
     static SDL_Texture* texture(const Renderer& r) { return r.sdlTexture_; }
     static cairo_surface_t* cairoSurface(const Renderer& r) { return r.cairoSurface_; }
     static cairo_t* context(const Renderer& r) { return r.cairoContext_; }
+    // endFrame() in its two halves, for the benchmarks to time each.
+    static void upload(Renderer& r) { r.upload(); }
+    static void present(Renderer& r) { r.present(); }
+    // Whether the frame under way goes up whole (from beginFrame() on), and else what it uploads.
+    static bool drawsWhole(const Renderer& r) { return r.damagedAll_; }
+    static const std::vector<SDL_Rect>& uploads(const Renderer& r) { return r.uploads_; }
 };
 
 // Collects what the program writes to std::cerr while it lives.

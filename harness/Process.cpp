@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -150,6 +152,27 @@ bool ChildProcess::waitUntilHandling(int signal, int timeoutMs) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+double ChildProcess::cpuSeconds() const {
+    if (pid_ <= 0) {
+        return 0;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces; the fields after it are numbers. User time and system
+    // time are the 12th and 13th after it, in clock ticks.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12) {
+            user = std::stoull(field);
+        } else if (i == 13) {
+            system = std::stoull(field);
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // kill() with a pid of 0 or -1 signals the caller's process group or every process it may signal, which as

@@ -64,6 +64,8 @@ public:
     int pid() const { return pid_; }
     // True once the child has installed a handler for `signal` (read from /proc), polling up to the timeout.
     bool waitUntilHandling(int signal, int timeoutMs) const;
+    // The processor time the child has used so far, all its threads, user and system; 0 once it has ended.
+    double cpuSeconds() const;
     // Signals the child; does nothing once it has been waited for or when it never started.
     void sendSignal(int signal) const;
     // One line of the child's standard output, without its end, read as it comes; "" after the timeout.

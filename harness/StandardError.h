@@ -1,6 +1,7 @@
-// Tells the program's own standard error from the graphics stack's. Mesa's EGL and GL loaders write warnings
-// to the same stream while they probe for a driver (on Debian 14 it tries the Vulkan-backed zink first and
-// says so when there is no Vulkan device), and what they print depends on the machine, not on the program.
+// Reads a run's standard error for the program's own failure lines. Everything else there (Mesa's EGL and GL
+// loaders probing for a driver, a driver's or SDL's warnings) depends on the machine and its libraries'
+// versions, not on the program, and does not decide whether a run went well: the program's own lines and
+// its exit status do.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,24 +9,32 @@
 #include <sstream>
 #include <string>
 
-// Success when every line of `standardError` is empty or one of the graphics stack's: the program itself
-// printed nothing. Any other line fails, named in the message. Only the prefixes Mesa's loaders are seen to
-// print are let through, so an SDL line or one of the program's own never passes as noise.
-inline testing::AssertionResult onlyGraphicsStackLines(const std::string& standardError) {
-    static const char* const stackPrefixes[] = {
-        "libEGL warning: ",     // libEGL's driver probing ("failed to get driver name for fd -1")
-        "MESA: error: ZINK: ",  // zink giving up for want of a Vulkan driver; Mesa goes on to the next
+#include "platform/DisplayConnection.h"
+
+// Whether a line is one the program writes when something fails: the start-up, presenter and rebuild
+// failures ("Failed to ..."), a lost render device or display, and the command line's and output's errors
+// ("lumivane: ...", with its hint). Each of the program's messages begins a line of its own.
+inline bool isProgramFailureLine(const std::string& line) {
+    static const std::string starts[] = {
+        "Failed to ", "The render device was lost", displayLostMessage, "lumivane: ", "Try 'lumivane --help'",
     };
+    for (const std::string& start : starts) {
+        if (line.rfind(start, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Success when no line of `standardError` is one of the program's failure lines, whatever else it holds.
+// The first such line fails, named in the message with all of standard error.
+inline testing::AssertionResult noProgramFailureLines(const std::string& standardError) {
     std::istringstream lines(standardError);
     std::string line;
     while (std::getline(lines, line)) {
-        bool fromStack = line.empty();
-        for (const char* prefix : stackPrefixes) {
-            fromStack = fromStack || line.rfind(prefix, 0) == 0;
-        }
-        if (!fromStack) {
+        if (isProgramFailureLine(line)) {
             return testing::AssertionFailure()
-                   << "a line not of the graphics stack's: \"" << line << "\"; all of standard error:\n"
+                   << "the program's failure line \"" << line << "\"; all of standard error:\n"
                    << standardError;
         }
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -57,6 +58,13 @@ ProgramWindow::ProgramWindow(const WindowSystem& session, const ChildProcess::En
     if (process_->running()) {
         windowId_ = session.findWindow(process_->pid());
     }
+}
+
+std::string ProgramWindow::keepScreenshot(const std::string& name) const {
+    std::filesystem::create_directories(LUMIVANE_TEST_OUTPUT_DIR);
+    const std::string path =
+        std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/" + name + "-" + std::to_string(process_->pid()) + ".png";
+    return screenshot()->writePng(path) ? path : "(none could be taken)";
 }
 
 bool ProgramWindow::waitUntil(const std::function<bool(const Screenshot&)>& check,

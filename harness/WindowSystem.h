@@ -95,6 +95,8 @@ public:
     bool close() const { return session_.close(windowId_); }
     bool maximise(bool on) const { return session_.maximise(windowId_, on); }
 
+    // Writes a screenshot to the test output folder as NAME-PID.png, for a person to look at; its path.
+    std::string keepScreenshot(const std::string& name) const;
     // Polls screenshots until the check holds, up to the timeout; false if it never did.
     bool waitUntil(const std::function<bool(const Screenshot&)>& check,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;

@@ -12,10 +12,19 @@
 #include <sstream>
 #include <thread>
 
+namespace {
+
+// A root window property of the harness's own, changed to mark a point in the stream of property changes.
+constexpr const char* syncMark = "_LUMIVANE_HARNESS_MARK";
+
+}  // namespace
+
 XSession::XSession(Options options) : windowManager_(options.windowManager) {
     // A screen as much larger as the announced density asks, so that windows sized for it still fit.
     const int screenScale = std::max(1, (options.xftDpi + 95) / 96);
-    const std::string screen = std::to_string(1280 * screenScale) + "x" + std::to_string(1024 * screenScale) + "x24";
+    const int screenWidth = options.screenWidth > 0 ? options.screenWidth : 1280 * screenScale;
+    const int screenHeight = options.screenHeight > 0 ? options.screenHeight : 1024 * screenScale;
+    const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
     // Xvfb picks a free display itself and writes its number to standard output once it accepts clients.
     // Without -noreset it would forget the resources below when their client disconnects.
     server_ = std::make_unique<ChildProcess>(
@@ -64,11 +73,16 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
         }
-        // The window manager's own list of client windows, every change of it, from before any client exists.
+        // The window manager's own list of client windows, every change of it, from before any client exists;
+        // and the harness's mark, which clientsEverListed() changes to learn that the watch has caught up.
+        // xprop watches only properties that exist when it starts.
+        run("xprop -root -f " + std::string(syncMark) + " 8s -set " + syncMark + " 0");
         const ChildProcess::Environment env = {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ChildProcess::unset}};
-        // Line-buffered, since it is stopped with a signal and must not take its last lines with it.
+        // Line-buffered, since its lines are read as they come and it is stopped with a signal.
         clientListWatch_ = std::make_unique<ChildProcess>(
-            "/usr/bin/stdbuf", env, std::vector<std::string>{"-oL", "xprop", "-root", "-spy", "_NET_CLIENT_LIST"});
+            "/usr/bin/stdbuf", env,
+            std::vector<std::string>{"-oL", "xprop", "-root", "-spy", "_NET_CLIENT_LIST", syncMark},
+            ChildProcess::Output::OutputOnly);
     }
 }
 
@@ -96,6 +110,10 @@ ChildProcess::Environment XSession::programEnvironment() const {
 
 bool XSession::run(const std::string& command) const {
     return std::system(("DISPLAY=" + display_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string XSession::capture(const std::string& command) const {
+    return captureOutput("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
 }
 
 std::string XSession::findWindow(int pid) const {
@@ -153,20 +171,40 @@ bool XSession::maximise(const std::string& window, bool on) const {
 }
 
 std::vector<std::string> XSession::clientsEverListed() const {
-    // xprop prints the whole list at each change; give it a moment to print the last one, then stop it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (!clientListWatch_) {
         return {};
     }
-    clientListWatch_->sendSignal(SIGTERM);
-    const ProcessResult watched = clientListWatch_->wait(5000);
+    // The X server reports property changes in the order they were made: once the watch prints the mark's
+    // new value, it has printed every change of the client list made before it.
+    const std::string mark = std::to_string(++syncMarks_);
+    run("xprop -root -f " + std::string(syncMark) + " 8s -set " + syncMark + " " + mark);
+    const std::string markLine = std::string(syncMark) + "(STRING) = \"" + mark + "\"";
     std::set<std::string> ids;
-    std::istringstream lines(watched.standardOutput);
-    std::string line;
-    while (std::getline(lines, line)) {
+    const auto collect = [&ids](const std::string& line) {
+        if (line.rfind("_NET_CLIENT_LIST", 0) != 0) {
+            return;
+        }
         for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 2)) {
             ids.insert(line.substr(at, line.find_first_of(", ", at) - at));
         }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool caughtUp = false;
+    while (!caughtUp && std::chrono::steady_clock::now() < deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const std::string line = clientListWatch_->readLine(static_cast<int>(std::max<long long>(1, left.count())));
+        caughtUp = line == markLine;
+        collect(line);
+    }
+    clientListWatch_->sendSignal(SIGTERM);
+    std::istringstream rest(clientListWatch_->wait(5000).standardOutput);
+    for (std::string line; std::getline(rest, line);) {
+        collect(line);
+    }
+    // A watch that never caught up could have missed a window: nothing is claimed then.
+    if (!caughtUp) {
+        return {};
     }
     return {ids.begin(), ids.end()};
 }

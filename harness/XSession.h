@@ -14,6 +14,9 @@ public:
         WindowManager windowManager = WindowManager::None;
         // When not 0, the Xft.dpi resource the desktop announces to its programs (96 is 1x, 192 is 2x).
         int xftDpi = 0;
+        // When not 0, the screen's size in pixels; otherwise 1280x1024 times the announced density, rounded up.
+        int screenWidth = 0;
+        int screenHeight = 0;
     };
 
     explicit XSession(Options options);
@@ -43,7 +46,10 @@ public:
     void moveWindow(const std::string& window, int x, int y) const;
     // Runs a command on this display; true when it exits 0.
     bool run(const std::string& command) const;
-    // Every client window the window manager has listed in _NET_CLIENT_LIST since the session started.
+    // Runs a command on this display and returns what it printed, trimmed.
+    std::string capture(const std::string& command) const;
+    // Every client window the window manager has listed in _NET_CLIENT_LIST since the session started, up to
+    // now; empty when the list could not be read to now. Ends the watch of the list: asked once a session.
     std::vector<std::string> clientsEverListed() const;
 
 private:
@@ -52,6 +58,7 @@ private:
     std::unique_ptr<ChildProcess> windowManagerProcess_;
     bool wmReady_ = false;
     std::unique_ptr<ChildProcess> clientListWatch_;
+    mutable int syncMarks_ = 0;
     std::string display_;
     std::string runtimeDir_;
     std::string shotPath_;

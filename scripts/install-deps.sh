@@ -1,19 +1,42 @@
 #!/usr/bin/env bash
-# Makes sure the machine has everything Lumivane needs to build, test and benchmark, and with --package,
-# what scripts/package.sh needs to build its Debian package in a fresh root (mmdebstrap, git; the package's
-# Build-Depends are installed in that root, never here), or with --arm64 what scripts/ci/check-arm64.sh
-# needs (mmdebstrap, arch-test, qemu-user-static, Debian's arm64 cross compiler). On Debian it installs what is missing with apt:
-# SDL3 from the release where the release packages it (Debian 13 and later), or, on Debian 12, SDL3 built
-# once from Debian's own source package of the next release. Elsewhere it only checks and, when something
-# is missing, names it. Every step is skipped when its result is there.
+# Makes sure the machine has what one make command needs, from two sets: the program's (a C++20 compiler,
+# CMake, make, pkg-config, SDL3 with what it needs to open a window, Cairo, fontconfig and a font for
+# "Sans"), which is all `make run` asks for, and the test bench's (the test and benchmark frameworks, the X
+# servers, compositors, input and screenshot tools, the memory checker and the validators), which
+# `make test` and `make bench` add. `package` asks for what scripts/package.sh needs to build the Debian
+# package in a fresh root (mmdebstrap, git, and where the release has no SDL3, Debian's SDL3 source package;
+# the package's Build-Depends are installed in that root, never here). `arm64` asks for what
+# scripts/ci/check-arm64.sh needs besides the program's set: mmdebstrap, arch-test, Debian's arm64 cross
+# compiler and qemu-user 10 or later.
+# On Debian it installs what is missing with apt: SDL3 from the release where the release packages it
+# (Debian 13 and later), or, on Debian 12, SDL3 built once from Debian's own source package of the next
+# release (its files checked against apt's signed index, the cache in /var/cache/lumivane-deps written
+# under its lock). Elsewhere it only checks: it names what is missing for the command asked for and, where it can
+# tell the package manager (dnf, zypper, pacman, Homebrew), prints the line that installs it. Every step is
+# skipped when its result is there.
+# Usage: install-deps.sh [run|test|bench|build|package|arm64] (the make command it runs for; default test).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-# Packages the build, the tests and the benchmarks need on every Debian release. DejaVu is pinned because
-# "Sans" must resolve to the same font on every machine for the reference images to match.
-packages=(
+command=${1:-test}
+case $command in
+  run) sets="program" ;;
+  test | bench | build) sets="program bench" ;;
+  package) sets="package" ;;
+  arm64) sets="program arm64" ;;
+  *) echo "usage: install-deps.sh [run|test|bench|build|package|arm64]" >&2; exit 2 ;;
+esac
+label="make $command"
+
+# The Debian packages of each set. DejaVu is pinned because "Sans" must resolve to the same font on every
+# machine for the test bench's reference images to match; the program only needs some font for "Sans".
+program_packages=(
   build-essential cmake pkg-config
   libcairo2-dev fontconfig fonts-dejavu-core
+  # SDL's GL renderer and its offscreen (EGL) video driver on Mesa
+  libegl-mesa0 libgl1-mesa-dri
+)
+bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck clang-format
   # the end-to-end tests' window manager (openbox, driven by wmctrl) and headless Wayland compositor (sway,
@@ -21,19 +44,69 @@ packages=(
   openbox wmctrl sway wayvnc grim jq
   # the validators of the desktop entry and AppStream metainfo, and man for the manual page
   desktop-file-utils appstream man-db
-  # SDL's GL renderer and its offscreen (EGL) video driver on Mesa
-  libegl-mesa0 libgl1-mesa-dri
 )
+package_packages=(mmdebstrap git xz-utils)
+# The arm64 check's, besides the program's set: the root, Debian's cross compiler, and what the arm64 package
+# build needs (package.sh). qemu-user is installed on its own, below.
+arm64_packages=(mmdebstrap git xz-utils arch-test crossbuild-essential-arm64 file)
 # What SDL3 is built against where it is built here: its X11, Wayland (with libdecor window decorations),
-# offscreen and dummy video drivers, and the tools that fetch and unpack Debian's source package.
+# offscreen and dummy video drivers, and the tools that fetch and unpack Debian's source package. They
+# belong to the program's set there.
+sdl_source_packages=(dpkg-dev)
 sdl_build_packages=(
-  dpkg-dev
+  "${sdl_source_packages[@]}"
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev libxtst-dev
   libxkbcommon-dev libegl-dev libgles-dev libgl-dev
   libwayland-dev libdecor-0-dev
 )
 # Title bars on compositors that leave decorations to the client (weston, GNOME).
 sdl_runtime_packages=(libdecor-0-plugin-1-cairo)
+
+# Elsewhere than Debian, each need of a set as "check|name|dnf|zypper|pacman|brew": the check (tool:PROGRAM
+# on PATH, pc:MODULE[>=VERSION] through pkg-config, cmake:VERSION, font:FAMILY for what "Sans" resolves
+# to, any font when FAMILY is empty), the name the check prints, and the package of each package manager
+# ("-" where it has none).
+program_needs=(
+  "tool:c++|a C++20 compiler|gcc-c++|gcc-c++|gcc|-"
+  "tool:make|make|make|make|make|-"
+  "cmake:3.25|CMake >= 3.25|cmake|cmake|cmake|cmake"
+  "tool:pkg-config|pkg-config|pkgconf-pkg-config|pkgconf-pkg-config|pkgconf|pkgconf"
+  "pc:sdl3>=3.2.0|SDL3 >= 3.2.0|SDL3-devel|SDL3-devel|sdl3|sdl3"
+  "pc:cairo|Cairo|cairo-devel|cairo-devel|cairo|cairo"
+  "tool:fc-match|fontconfig|fontconfig|fontconfig|fontconfig|fontconfig"
+  "font:|a font for \"Sans\"|dejavu-sans-fonts|dejavu-fonts|ttf-dejavu|-"
+)
+bench_needs=(
+  "pc:gtest|GoogleTest|gtest-devel|gtest|gtest|googletest"
+  "pc:gmock|GoogleMock|gmock-devel|gmock|gtest|googletest"
+  "pc:benchmark|Google Benchmark|google-benchmark-devel|benchmark-devel|benchmark|google-benchmark"
+  "tool:Xvfb|Xvfb|xorg-x11-server-Xvfb|xorg-x11-server-Xvfb|xorg-server-xvfb|-"
+  "tool:xdotool|xdotool|xdotool|xdotool|xdotool|-"
+  "tool:xprop|xprop|xprop|xprop|xorg-xprop|-"
+  "tool:import|ImageMagick|ImageMagick|ImageMagick|imagemagick|imagemagick"
+  "tool:valgrind|valgrind|valgrind|valgrind|valgrind|-"
+  "tool:shellcheck|ShellCheck|ShellCheck|ShellCheck|shellcheck|shellcheck"
+  "tool:openbox|openbox|openbox|openbox|openbox|-"
+  "tool:wmctrl|wmctrl|wmctrl|wmctrl|wmctrl|-"
+  "tool:sway|sway|sway|sway|sway|-"
+  "tool:wayvnc|wayvnc|wayvnc|wayvnc|wayvnc|-"
+  "tool:grim|grim|grim|grim|grim|-"
+  "tool:jq|jq|jq|jq|jq|jq"
+  "tool:stdbuf|stdbuf|coreutils|coreutils|coreutils|-"
+  "tool:desktop-file-validate|desktop-file-utils|desktop-file-utils|desktop-file-utils|desktop-file-utils|desktop-file-utils"
+  "tool:appstreamcli|AppStream|appstream|AppStream|appstream|-"
+  "tool:man|man|man-db|man|man-db|-"
+  "font:DejaVu|DejaVu fonts (the reference images need \"Sans\" to be DejaVu Sans)|dejavu-sans-fonts|dejavu-fonts|ttf-dejavu|-"
+)
+package_needs=(
+  "tool:mmdebstrap|mmdebstrap|mmdebstrap|-|mmdebstrap|-"
+  "tool:git|git|git|git|git|git"
+)
+arm64_needs=(
+  "tool:mmdebstrap|mmdebstrap|mmdebstrap|-|mmdebstrap|-"
+  "tool:arch-test|arch-test|-|-|-|-"
+  "tool:qemu-aarch64|qemu-user 10 or later|-|-|-|-"
+)
 
 sdl_min_version=3.2.0
 sdl_prefix=/usr/local
@@ -55,36 +128,101 @@ source "$here/lib/steps.sh"
 # compiler's, as CMake asks it; dpkg's where there is no compiler yet. Empty when neither answers.
 multiarch=$({ c++ -print-multiarch || dpkg-architecture -qDEB_HOST_MULTIARCH; } 2>/dev/null || true)
 
-sdl_pkg_config() {
+# pkg-config as the build sees it, so that an SDL3 in /usr/local is found as CMake finds it.
+local_pkg_config() {
   PKG_CONFIG_PATH=$sdl_prefix/lib/pkgconfig${multiarch:+:$sdl_prefix/lib/$multiarch/pkgconfig}${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
-    pkg-config "$@" sdl3 2>/dev/null
+    pkg-config "$@" 2>/dev/null
+}
+sdl_pkg_config() { local_pkg_config "$@" sdl3; }
+
+# version_at_least VERSION MINIMUM: dotted numbers compared field by field.
+version_at_least() {
+  local have want i h w
+  IFS=. read -r -a have <<<"$1"
+  IFS=. read -r -a want <<<"$2"
+  for ((i = 0; i < ${#want[@]}; i++)); do
+    h=${have[i]:-0}
+    h=${h%%[!0-9]*}
+    w=${want[i]}
+    [ "${h:-0}" -gt "$w" ] && return 0
+    [ "${h:-0}" -lt "$w" ] && return 1
+  done
+  return 0
 }
 
-# Elsewhere than Debian: check, never install. Tools are looked for on PATH, libraries through pkg-config.
+# has CHECK: whether this machine meets one need's check.
+has() {
+  local kind=${1%%:*} what=${1#*:}
+  case $kind in
+    tool) command -v "$what" >/dev/null 2>&1 ;;
+    cmake)
+      command -v cmake >/dev/null 2>&1 || return 1
+      version_at_least "$(cmake --version 2>/dev/null | sed -n 's/^cmake version //p')" "$what"
+      ;;
+    pc)
+      command -v pkg-config >/dev/null 2>&1 || return 1
+      case $what in
+        *'>='*) local_pkg_config --atleast-version="${what#*>=}" "${what%%>=*}" ;;
+        *) local_pkg_config --exists "$what" ;;
+      esac
+      ;;
+    font)
+      # Without fontconfig no font can be asked for; fontconfig itself is the need reported then.
+      command -v fc-match >/dev/null 2>&1 || return 0
+      local found
+      found=$(fc-match Sans 2>/dev/null || true)
+      [ -n "$found" ] && [[ "$found" == *"$what"* ]]
+      ;;
+  esac
+}
+
+# Elsewhere than Debian: check, never install. Written for the bash of macOS too (3.2: no mapfile, no empty
+# arrays under set -u).
 check_only() {
-  local missing=() tool module
-  for tool in cmake make c++ pkg-config Xvfb xdotool xprop import valgrind fc-match openbox wmctrl sway wayvnc \
-    grim jq stdbuf desktop-file-validate appstreamcli man; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  local manager="" column=0 need rest check name package group missing="" packages="" unpackaged=""
+  # System package managers first: a Linux machine may have Homebrew beside its own.
+  for manager in dnf zypper pacman brew ""; do
+    [ -z "$manager" ] || command -v "$manager" >/dev/null 2>&1 && break
   done
-  if command -v pkg-config >/dev/null 2>&1; then
-    pkg-config --atleast-version="$sdl_min_version" sdl3 2>/dev/null || missing+=("SDL3 >= $sdl_min_version")
-    for module in cairo fontconfig gtest gmock benchmark; do
-      pkg-config --exists "$module" 2>/dev/null || missing+=("$module")
+  case $manager in dnf) column=1 ;; zypper) column=2 ;; pacman) column=3 ;; brew) column=4 ;; esac
+  for group in $sets; do
+    case $group in
+      program) set -- "${program_needs[@]}" ;;
+      bench) set -- "${bench_needs[@]}" ;;
+      package) set -- "${package_needs[@]}" ;;
+      arm64) set -- "${arm64_needs[@]}" ;;
+    esac
+    for need in "$@"; do
+      check=${need%%|*}
+      rest=${need#*|}
+      name=${rest%%|*}
+      has "$check" && continue
+      missing+="${missing:+, }$name"
+      [ "$column" -gt 0 ] || continue
+      package=$(printf '%s\n' "$rest" | cut -d'|' -f$((column + 1)))
+      if [ "$package" = - ]; then
+        unpackaged+="${unpackaged:+, }$name"
+      elif [[ " $packages " != *" $package "* ]]; then
+        packages+="${packages:+ }$package"
+      fi
     done
+  done
+  [ -n "$missing" ] || exit 0
+  local how
+  case $manager in
+    dnf | zypper) how="sudo $manager install $packages" ;;
+    pacman) how="sudo pacman -S --needed $packages" ;;
+    brew) how="brew install $packages" ;;
+  esac
+  if [ -z "$manager" ]; then
+    how="install them with this system's package manager (the libraries with their development files: headers, pkg-config and CMake files)"
+  elif [ -z "$packages" ]; then
+    how="$manager has no package for them: install them another way"
+  else
+    how="install them with: $how${unpackaged:+ (and, not from $manager: $unpackaged)}"
   fi
-  if command -v fc-match >/dev/null 2>&1; then
-    local sans
-    sans=$(fc-match Sans 2>/dev/null || true)
-    [[ "$sans" == *DejaVu* ]] || missing+=("DejaVu fonts (\"Sans\" must be DejaVu Sans)")
-  fi
-  if [ ${#missing[@]} -gt 0 ]; then
-    local list
-    list=$(printf '%s, ' "${missing[@]}")
-    say "missing: ${list%, }; install them (SDL3 >= 3.2 with its CMake package, Cairo, GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick, valgrind, openbox, wmctrl, sway, wayvnc, grim, jq, desktop-file-utils, AppStream, man, DejaVu fonts), or build without this script: cmake --preset release && cmake --build --preset release && ctest --preset release"
-    exit 1
-  fi
-  exit 0
+  say "$label needs what is missing here: $missing; $how, then run $label again (docs/building.md)"
+  exit 1
 }
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
@@ -103,49 +241,77 @@ sdl_current() {
   fi
   return 0
 }
+# Whether the release packages SDL3 at the version needed, by apt's lists as they are now. The policy is
+# read whole before it is searched, so that an early exit of the search can never fail the pipeline.
+release_has_sdl() {
+  local policy candidate
+  policy=$(apt-cache policy libsdl3-dev 2>/dev/null || true)
+  candidate=$(sed -n 's/^ *Candidate: *//p' <<<"$policy")
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge "$sdl_min_version"
+}
+# What scripts/package.sh takes from the SDL3 source package: its upstream tarball and its copyright file.
+sdl_source_fetched() {
+  local tarballs copyrights
+  tarballs=$(find "$deps_dir" -maxdepth 1 -name 'libsdl3_*.orig.tar.*' 2>/dev/null || true)
+  copyrights=$(find "$deps_dir" -maxdepth 3 -path "$deps_dir/libsdl3-*/debian/copyright" 2>/dev/null || true)
+  [ -n "$tarballs" ] && [ -n "$copyrights" ]
+}
 
-if [ "${1:-}" = --package ]; then
-  packages+=(mmdebstrap git)
-fi
-# The arm64 check (scripts/ci/check-arm64.sh): the arm64 root and Debian's cross compiler here; qemu-user
-# below.
-if [ "${1:-}" = --arm64 ]; then
-  packages+=(mmdebstrap arch-test crossbuild-essential-arm64 file)
-fi
-
-mapfile -t missing < <(not_installed "${packages[@]}")
+wanted=()
+for set in $sets; do
+  case $set in
+    program) wanted+=("${program_packages[@]}") ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
+    package) wanted+=("${package_packages[@]}") ;;
+    arm64) wanted+=("${arm64_packages[@]}") ;;
+  esac
+done
+mapfile -t missing < <(not_installed "${wanted[@]}")
+# For the program: SDL3 itself. For the package: on a release without SDL3, its source package.
 need_sdl=no
-sdl_current || need_sdl=yes
+need_sdl_source=no
+if [ "$command" = package ]; then
+  sdl_source_fetched || release_has_sdl || need_sdl_source=yes
+elif [ "$command" = arm64 ]; then
+  # The cross build links the arm64 root's SDL3, never this machine's.
+  :
+else
+  sdl_current || need_sdl=yes
+fi
 
 # qemu-user 10 or later, static (Debian 13's, in Debian 12's backports): it runs the arm64 suite about five
 # times faster than Debian 12's 7.2. Installed from the backports where the release's own is older; never
 # qemu-user-binfmt, which would register the emulator for the whole machine.
 need_qemu=no
-if [ "${1:-}" = --arm64 ]; then
+if [ "$command" = arm64 ]; then
   qemu_version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' qemu-user 2>/dev/null || true)
   if [[ "$qemu_version" != "installed "* ]] || dpkg --compare-versions "${qemu_version#installed }" lt 1:10; then
     need_qemu=yes
   fi
 fi
 
-if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ] && [ "$need_qemu" = no ]; then
+if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ] && [ "$need_sdl_source" = no ] && [ "$need_qemu" = no ]; then
   exit 0
 fi
-need_root "installing ${missing[*]:-SDL3 or qemu-user}"
+need_root "installing ${missing[*]:-SDL3 or qemu-user}" "$0 $command"
 export DEBIAN_FRONTEND=noninteractive
 step "updating apt's package lists" apt_get update
 
 sdl_from_release=no
 if [ "$need_sdl" = yes ]; then
-  # The release's own SDL3 where it has one at the version needed; the policy is read whole before it is
-  # searched, so that an early exit of the search can never fail the pipeline.
-  policy=$(apt-cache policy libsdl3-dev 2>/dev/null || true)
-  candidate=$(sed -n 's/^ *Candidate: *//p' <<<"$policy")
-  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge "$sdl_min_version"; then
+  if release_has_sdl; then
     sdl_from_release=yes
     mapfile -t -O "${#missing[@]}" missing < <(not_installed libsdl3-dev "${sdl_runtime_packages[@]}")
   else
     mapfile -t -O "${#missing[@]}" missing < <(not_installed "${sdl_build_packages[@]}" "${sdl_runtime_packages[@]}")
+    # The one long step of a first run: say what it is and how long it takes before it starts.
+    say "$label: this release has no SDL3, so this first run installs ${#missing[@]} Debian packages and builds SDL3 once from Debian's source package into $sdl_prefix: about 4 minutes on 2 cores; later runs skip it"
+  fi
+elif [ "$need_sdl_source" = yes ]; then
+  if release_has_sdl; then
+    need_sdl_source=no
+  else
+    mapfile -t -O "${#missing[@]}" missing < <(not_installed "${sdl_source_packages[@]}")
   fi
 fi
 
@@ -162,9 +328,12 @@ if [ "$need_qemu" = yes ]; then
   step "installing $qemu" apt_get install -y --no-install-recommends "$qemu"
 fi
 
-if [ "$need_sdl" = no ]; then
+if [ "$need_sdl" = no ] && [ "$need_sdl_source" = no ]; then
   exit 0
 fi
+
+# One build at a time writes the SDL3 cache; one that waited may find the work done.
+cache_lock "$deps_dir"
 
 if [ "$sdl_from_release" = yes ]; then
   # An SDL3 built here earlier would shadow the release's in /usr/local: remove it.
@@ -178,23 +347,61 @@ if [ "$sdl_from_release" = yes ]; then
   say "SDL3 $(sdl_pkg_config --modversion) from the release's package libsdl3-dev"
   exit 0
 fi
-
-add_trixie_sources
-
-mkdir -p "$deps_dir"
-# apt downloads as its own unprivileged user when it may write the folder.
-id _apt >/dev/null 2>&1 && chown _apt "$deps_dir"
-cd "$deps_dir"
-shopt -s nullglob
-sources=(libsdl3-*/)
-if [ ${#sources[@]} -eq 0 ]; then
-  step "downloading the SDL3 source package (apt verifies the signed index and the hashes)" \
-    apt_get source --download-only libsdl3
-  dsc=(libsdl3_*.dsc)
-  step "unpacking ${dsc[0]}" dpkg-source --no-check -x "${dsc[0]}"
-  sources=(libsdl3-*/)
+if [ "$need_sdl" = yes ] && sdl_current; then
+  say "SDL3 $(sdl_pkg_config --modversion) is in $sdl_prefix: another build made it meanwhile"
+  exit 0
 fi
-src=${sources[0]}
+
+# Debian's SDL3 source package, fetched once into the cache: built below for the program, carried as the
+# package's sdl3 component by scripts/package.sh.
+add_trixie_sources
+mkdir -p "$deps_dir"
+cd "$deps_dir"
+# Debian's SDL3 source package as trixie's signed index lists it: every file is checked against its SHA-256
+# there, the ones already here included, and a download is moved into place only once it matches.
+mapfile -t index < <(source_index libsdl3)
+files=()
+dsc=""
+dsc_hash=""
+orig=""
+for entry in "${index[@]}"; do
+  files+=("${entry% *}" "${entry#* }")
+  case ${entry% *} in
+    *.dsc) dsc=${entry% *} dsc_hash=${entry#* } ;;
+    *.orig.tar.*) orig=${entry% *} ;;
+  esac
+done
+if [ -z "$dsc" ] || [ -z "$orig" ]; then
+  say "apt knows no source package libsdl3 with a .dsc and an orig tarball (see $trixie_sources_list)"
+  exit 1
+fi
+source_files "$deps_dir" libsdl3 "${files[@]}"
+# libsdl3_VERSION.orig.tar.xz unpacks as libsdl3-VERSION.
+upstream=${orig#libsdl3_}
+src=libsdl3-${upstream%.orig.tar.*}
+# Another version's files would be taken for this one's by scripts/package.sh.
+shopt -s nullglob
+for old in libsdl3_* libsdl3-*/; do
+  old=${old%/}
+  [[ " ${files[*]} " == *" $old "* ]] || [ "$old" = "$src" ] || rm -rf "$old"
+done
+shopt -u nullglob
+# The unpacked tree counts only when it was unpacked whole from this very .dsc: it is unpacked under a
+# temporary name and moved into place with the .dsc's name and hash in it. The hashes were checked against
+# apt's index above; the .dsc's own signature would need its uploader's key, which only debian-keyring has.
+unpacked_from="$dsc $dsc_hash"
+if [ "$(cat "$src/.unpacked-from" 2>/dev/null || true)" != "$unpacked_from" ]; then
+  rm -rf "$src" unpack.*
+  unpack=$(mktemp -d unpack.XXXXXX)
+  step "unpacking $dsc" dpkg-source --no-check -x "$dsc" "$unpack/$src"
+  printf '%s\n' "$unpacked_from" >"$unpack/$src/.unpacked-from"
+  mv "$unpack/$src" "$src"
+  rm -rf "$unpack"
+fi
+if [ "$need_sdl" = no ]; then
+  say "SDL3's source package is in $deps_dir/$src"
+  exit 0
+fi
 
 if sdl_built_here; then
   step "removing the SDL3 built earlier with other options" \
@@ -210,7 +417,7 @@ for driver in X11 WAYLAND; do
     exit 1
   fi
 done
-step "building SDL3 (about two minutes on two cores)" cmake --build sdl3-build -j"$(nproc)"
+step "building SDL3" cmake --build sdl3-build -j"$(nproc)"
 step "installing SDL3 into $sdl_prefix" cmake --install sdl3-build
 ldconfig
 printf '%s\n' "${sdl_options[*]}" >"$sdl_stamp"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds Lumivane's Debian package for a Debian release the way Debian's builders do: the source tree is
-# made here (the tracked files as the upstream tarball, plus, where the release has no SDL3, Debian's own
-# SDL3 source as its sdl3 component), and the package is built from it with dpkg-buildpackage in a fresh
-# root of that release that holds only build-essential and the package's Build-Depends (apt-get build-dep),
-# never the install script. Where the sdl3 component is carried, the build profile
-# pkg.lumivane.sdl3-component selects it. The release's own lintian then checks the .changes.
+# made here from the commit checked out (`git archive` of HEAD, never the working tree's uncommitted edits):
+# the commit's files but debian/ as the upstream tarball, the commit's debian/, and, where the release has
+# no SDL3, Debian's own SDL3 source as its sdl3 component. The package is built from it with
+# dpkg-buildpackage in a fresh root of that release that holds only build-essential and the package's
+# Build-Depends (apt-get build-dep), never the install script. Where the sdl3 component is carried, the
+# build profile pkg.lumivane.sdl3-component selects it. The release's own lintian then checks the .changes.
 # With --host-arch ARCH the package is cross-built for ARCH, as Debian builds for another architecture: the
 # root adds ARCH (dpkg --add-architecture), takes the Build-Depends of ARCH (apt-get build-dep -a ARCH) and
 # Debian's cross toolchain for it (crossbuild-essential-ARCH), and dpkg-buildpackage -a ARCH builds with the
@@ -17,6 +18,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
+arguments=("$@")
 release=""
 host_arch=""
 while [ $# -gt 0 ]; do
@@ -33,11 +35,17 @@ out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package${host_arch:+-$host_arch}}
 steps_name="package [$release${host_arch:+, $host_arch}]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/lib/release-root.sh"
+root_isolate "${arguments[@]}"
 started=$(date +%s)
 profile=pkg.lumivane.sdl3-component
 
-version=$(sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-[ -n "$version" ] || { say "no version in CMakeLists.txt"; exit 1; }
+commit=$(git -C "$repo" rev-parse HEAD)
+version=$(git -C "$repo" show HEAD:CMakeLists.txt | sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p')
+[ -n "$version" ] || { say "no version in the commit's CMakeLists.txt"; exit 1; }
+say "the source from commit ${commit:0:12} (git archive of HEAD)"
+if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+  say "warning: the working tree has uncommitted changes; the package leaves them out"
+fi
 src=$out/lumivane-$version
 rm -rf "$out"
 mkdir -p "$src"
@@ -63,14 +71,11 @@ fi
 step_end
 
 step_begin "source tree${profiles:+ with the sdl3 component}"
-files=()
-while IFS= read -r -d '' f; do
-  [[ "$f" == debian/* ]] || [ ! -e "$repo/$f" ] || files+=("$f")
-done < <(git -C "$repo" ls-files -z)
-tar -C "$repo" --transform "s,^,lumivane-$version/," --owner=0 --group=0 --numeric-owner \
-  -cJf "$out/lumivane_$version.orig.tar.xz" "${files[@]}"
+{ git -C "$repo" archive --format=tar --prefix="lumivane-$version/" HEAD -- . ':(exclude)debian' |
+  xz -c >"$out/lumivane_$version.orig.tar.xz"; } 2>>"$step_log" || step_fail "git archive of HEAD failed"
 tar -C "$out" -xf "$out/lumivane_$version.orig.tar.xz"
-cp -r "$repo/debian" "$src/"
+{ git -C "$repo" archive --format=tar HEAD debian | tar -C "$src" -xf -; } 2>>"$step_log" ||
+  step_fail "git archive of HEAD's debian/ failed"
 if [ -n "$profiles" ]; then
   # The SDL3 source the install script fetched and verified, as the sdl3 component, built statically by
   # debian/rules.
@@ -78,9 +83,15 @@ if [ -n "$profiles" ]; then
   sdl_orig=("$deps_dir"/libsdl3_*.orig.tar.*)
   sdl_copyright=("$deps_dir"/libsdl3-*/debian/copyright)
   shopt -u nullglob
-  if [ ${#sdl_orig[@]} -eq 0 ] || [ ${#sdl_copyright[@]} -eq 0 ]; then
+  sdl_dsc=("$deps_dir"/libsdl3_*.dsc)
+  if [ ${#sdl_orig[@]} -eq 0 ] || [ ${#sdl_copyright[@]} -eq 0 ] || [ ${#sdl_dsc[@]} -eq 0 ]; then
     step_fail "$release has no libsdl3-dev and $deps_dir holds no SDL3 source package; run scripts/install-deps.sh first"
   fi
+  # The tarball is checked again, against the .dsc the install script checked against apt's index.
+  sdl_sum=$(awk -v f="${sdl_orig[0]##*/}" '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+    on && $3 == f { print $1 }' "${sdl_dsc[0]}")
+  sha256_is "${sdl_orig[0]}" "$sdl_sum" ||
+    step_fail "${sdl_orig[0]} does not match its .dsc; run scripts/install-deps.sh again"
   component=$out/lumivane_$version.orig-sdl3.tar.${sdl_orig[0]##*.tar.}
   say "SDL3 component from ${sdl_orig[0]##*/}, built with the profile $profile"
   cp "${sdl_orig[0]}" "$component"

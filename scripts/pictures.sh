@@ -2,7 +2,7 @@
 # Makes the README's pictures again: docs/screenshot.png, a real screenshot of the program's window under a
 # private Xvfb; docs/screenshot-wayland.png, the same under a private headless sway, and
 # docs/screenshot-wayland-scale2.png on a sway output at scale 2 (all taken by tools/window-picture.cpp); and docs/button-states.png, the button's four states drawn by the snapshot
-# tool. Run after a build (make build); needs what the end-to-end tests need (scripts/install-deps.sh).
+# tool. Run after a build (make build); needs what the end-to-end tests need (scripts/install-deps.sh test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build/release}
@@ -18,7 +18,7 @@ for system in x11 wayland wayland-scale2; do
   echo "wrote $picture"
 done
 
-# The button's states: the 300 by 300 square around the button of an 800 by 600 frame, side by side.
+# The button's states: the 200 by 200 square around the button of an 800 by 600 frame, side by side.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 i=0

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Lumivane for the browser: builds the program for WebAssembly with Emscripten into build/web (index.html and
-# the program's .js, .wasm and .data), any static web server can serve it. SDL3, pixman, FreeType, expat,
-# fontconfig and Cairo are built once from Debian's source packages into a cache, and again only when their
-# versions or build options change. Where the release's Emscripten is too old to build SDL3 (Debian 12's
-# 3.1.6 lacks EM_JS_DEPS), everything is built inside a Debian 13 root kept in the same cache.
+# Lumivane for the browser: builds the program for WebAssembly with Emscripten into build/web (index.html, its
+# icons, and the program's .js, .wasm and .data, each compressible one beside its .gz and .br), any static
+# web server can serve it. SDL3, pixman, FreeType, expat, fontconfig and Cairo are built once from Debian's
+# source packages into a cache, and again only when their versions or build options change. Where the
+# release's Emscripten is too old to build SDL3 (Debian 12's 3.1.6 lacks EM_JS_DEPS), everything is built
+# inside a Debian 13 root kept in the same cache.
 # The cache is /var/cache/lumivane-web unless LUMIVANE_WEB_CACHE names another. Needs root rights for
 # whatever the machine still lacks. Prints one line per step; on a failure, the step's last lines.
+# Usage: web-build.sh [ICON_FOLDER] (the native build's icons, by default build/release/icons);
+# web-build.sh --sources only fetches and checks the dependencies' source tarballs.
+# LUMIVANE_WEB_VARIANT=desktop-loop builds, into build/web-desktop-loop, the program with the desktop's
+# sleeping loop under ASYNCIFY instead, for the benchmark that compares the two (scripts/web-bench.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
@@ -17,8 +22,9 @@ source "$here/lib/release-root.sh"
 # EM_JS_DEPS, which SDL3 uses, came with Emscripten 3.1.24.
 emscripten_min=3.1.24
 builder_release=trixie
-# What the build needs besides Emscripten: the dependencies' build systems, and gperf for fontconfig.
-builder_packages=(emscripten cmake meson ninja-build pkgconf python3 xz-utils gperf)
+# What the build needs besides Emscripten: the dependencies' build systems, gperf for fontconfig, fonttools
+# to cut the font down to what the program writes, and brotli for the page's precompressed files.
+builder_packages=(emscripten cmake meson ninja-build pkgconf python3 xz-utils gperf fonttools brotli)
 builder_root=$cache/$builder_release-root
 # Sources, builds and the wasm prefix; the builder root sees this folder at the same path.
 deps_dir=$cache/deps
@@ -36,9 +42,17 @@ deps=(
 # Their options and patches are read through namerefs (opts_NAME, patch_NAME).
 # shellcheck disable=SC2034
 {
-# Their options: only what the program draws with. Cairo draws text through FreeType and fontconfig (without
-# them it falls back to its built-in stroke font); nothing reads or writes PNG or compressed data.
-opts_libsdl3=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF)
+# Their options: only what the program uses. Of SDL, video, the 2D renderer over WebGL (OpenGL ES) and events:
+# no audio, joystick, HID, haptic, sensor, camera, power, dialog or GPU subsystem, and no video driver but
+# the browser's. SDL_LEAN_AND_MEAN leaves out its optimised blitters, RLE, YUV and image conversions: the
+# program's texture has the surface's own format, so nothing is converted. Its software renderer stays, for
+# a browser without WebGL (it copies with SDL's generic blitter).
+# Cairo draws text through FreeType and fontconfig (without them it falls back to its built-in stroke font);
+# nothing reads or writes PNG or compressed data.
+opts_libsdl3=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF
+  -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HIDAPI=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_CAMERA=OFF
+  -DSDL_POWER=OFF -DSDL_DIALOG=OFF -DSDL_GPU=OFF -DSDL_VULKAN=OFF -DSDL_OPENGL=OFF -DSDL_OFFSCREEN=OFF
+  -DSDL_DUMMYVIDEO=OFF "-DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 -DSDL_VIDEO_RENDER_SW=1")
 opts_pixman=(-Dtests=disabled -Ddemos=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled)
 opts_freetype=(-Dzlib=disabled -Dpng=disabled -Dbzip2=disabled -Dbrotli=disabled -Dharfbuzz=disabled
   -Dtests=disabled)
@@ -54,23 +68,57 @@ opts_cairo=(-Dfontconfig=enabled -Dfreetype=enabled -Dpng=disabled -Dzlib=disabl
 # FILE|LINE|REPLACEMENT, checked to match before the build.
 patch_pixman=("meson.build|dep_threads = dependency('threads')|dep_threads = null_dep")
 patch_fontconfig=("meson.build|  thread_dep = dependency('threads')|  thread_dep = dependency('', required: false)")
-patch_libsdl3=() patch_freetype=() patch_expat=() patch_cairo=()
+# FreeType reads one font, a TrueType one, with slight hinting, which FreeType does with its auto-hinter for
+# TrueType: its TrueType and SFNT drivers, the auto-hinter and the greyscale rasteriser, none of its other
+# font formats, hinters, compressed-stream readers or caches.
+patch_freetype=()
+for module in FONT_MODULES+=type1 FONT_MODULES+=cff FONT_MODULES+=cid FONT_MODULES+=pfr FONT_MODULES+=type42 \
+  FONT_MODULES+=winfonts FONT_MODULES+=pcf FONT_MODULES+=bdf HINTING_MODULES+=pshinter \
+  RASTER_MODULES+=raster RASTER_MODULES+=svg RASTER_MODULES+=sdf AUX_MODULES+=cache AUX_MODULES+=gzip \
+  AUX_MODULES+=lzw AUX_MODULES+=bzip2 AUX_MODULES+=psaux AUX_MODULES+=psnames; do
+  patch_freetype+=("modules.cfg|${module/+=/ += }|# ${module/+=/ += }")
+done
+patch_libsdl3=() patch_expat=() patch_cairo=()
 }
-
-# The program's link: ASYNCIFY lets its loop, which sleeps with SDL_Delay(16), hand the browser back its
-# thread each frame, as written; returning from main ends the runtime, so the page can say so. The font
-# and its configuration are preloaded into the page's file system.
-link_flags=(-sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
-  "--pre-js=$repo/web/pre.js" "--preload-file=$repo/build/wasm/preload@/fonts")
 
 wasm_build=$repo/build/wasm
 out=$repo/build/web
+# The program's link: the browser calls its frames (emscripten_set_main_loop in main), so nothing needs to
+# unwind its stack; the end of the program ends the runtime, so the page can say so. The font and its
+# configuration are preloaded into the page's file system.
+link_flags=(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web "--pre-js=$repo/web/pre.js")
+program_flags=()
+if [ "${LUMIVANE_WEB_VARIANT:-}" = desktop-loop ]; then
+  wasm_build=$repo/build/wasm-desktop-loop
+  out=$repo/build/web-desktop-loop
+  link_flags+=(-sASYNCIFY)
+  program_flags=(-DCMAKE_CXX_FLAGS=-DLUMIVANE_WEB_DESKTOP_LOOP)
+fi
+link_flags+=("--preload-file=$wasm_build/preload@/fonts")
+# The page's files that are worth compressing; the icons' PNG data is compressed already.
+compressible=(index.html lumivane.js lumivane.wasm lumivane.data favicon.svg)
+# The icons' file names, as the native build's icon tool writes them.
+app_id=$(sed -n 's/^set(LUMIVANE_APP_ID \(.*\))$/\1/p' "$repo/CMakeLists.txt")
 prefix=$deps_dir/prefix
 stamp=$deps_dir/stamp
 
-# orig_of PACKAGE VERSION: the path of the orig tarball in the cache, or nothing.
+# A download is written under sources/partial and moved into sources only once its SHA-256 matches Debian's
+# signed source index; FILE.sha256 beside it records that hash. A file is used only while it still matches
+# it, so a download cut short, or a file damaged since, is fetched again rather than failing every build.
+
+# verified FILE: FILE is there and matches the SHA-256 recorded when it was downloaded.
+verified() {
+  [ -f "$1" ] && [ -f "$1.sha256" ] && [ "$(sha256sum <"$1" | cut -d ' ' -f 1)" = "$(cat "$1.sha256")" ]
+}
+
+# orig_of PACKAGE VERSION: the path of the verified orig tarball in the cache, or nothing.
 orig_of() {
-  find "$deps_dir/sources" -maxdepth 1 -name "${1}_$2.orig.tar.*" ! -name '*.asc' -print -quit 2>/dev/null || true
+  local file
+  file=$(find "$deps_dir/sources" -maxdepth 1 -name "${1}_$2.orig.tar.*" ! -name '*.asc' ! -name '*.sha256' \
+    -print -quit 2>/dev/null || true)
+  if [ -n "$file" ] && verified "$file"; then
+    printf '%s\n' "$file"
+  fi
 }
 
 # The orig tarball of PACKAGE at upstream VERSION, from whichever listed Debian version of it the archive
@@ -85,11 +133,21 @@ fetch_orig() {
       /^$/ { if (file != "") print dir "/" file, sha; file = "" }
       END { if (file != "") print dir "/" file, sha }')
   [ -n "$candidates" ] || { echo "no Debian version of $package is $version upstream"; return 1; }
+  # Whatever an earlier run left under this package's names failed its check, or was never checked.
+  rm -f "$deps_dir/sources/${package}_$version.orig.tar."* "$deps_dir/sources/partial/${package}_$version.orig.tar."*
+  local name partial
   while read -r url sha; do
+    name=${url##*/}
+    partial=$deps_dir/sources/partial/$name
     echo "trying $mirror/$url"
-    if /usr/lib/apt/apt-helper download-file "$mirror/$url" "$deps_dir/sources/${url##*/}" "SHA256:$sha"; then
+    # apt-helper checks the hash, but a killed run leaves the partial file: it is checked again here.
+    if /usr/lib/apt/apt-helper download-file "$mirror/$url" "$partial" "SHA256:$sha" &&
+      [ "$(sha256sum <"$partial" | cut -d ' ' -f 1)" = "$sha" ]; then
+      mv "$partial" "$deps_dir/sources/$name"
+      printf '%s\n' "$sha" >"$deps_dir/sources/$name.sha256"
       return 0
     fi
+    rm -f "$partial"
   done <<<"$candidates"
   echo "none of the listed tarballs of $package $version could be downloaded"
   return 1
@@ -99,7 +157,8 @@ fetch_orig() {
 # sources stay as they are. Testing's Release file in a dated archive has expired: only that suite skips the
 # validity check.
 source_lists() {
-  mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial" "$cache/apt/parts" "$deps_dir/sources"
+  mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial" "$cache/apt/parts" \
+    "$deps_dir/sources/partial"
   local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
   cat >"$cache/apt/sources.list" <<EOF
 deb-src [signed-by=$keyring] $mirror $builder_release main
@@ -122,15 +181,24 @@ emscripten_usable() {
 }
 
 # The files preloaded into the page: the machine's DejaVu Sans, the font "Sans" resolves to on the desktop
-# and in the reference images, and a fonts.conf with the desktop's rendering settings.
+# and in the reference images (cut down inside the build, see cut_font), and a fonts.conf with the
+# desktop's rendering settings.
 stage_preload() {
   local font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   if [ ! -f "$font" ]; then
     need_root "installing fonts-dejavu-core"
     apt_install fonts-dejavu-core
   fi
-  mkdir -p "$wasm_build/preload"
-  cp "$font" "$repo/web/fonts.conf" "$wasm_build/preload/"
+  mkdir -p "$wasm_build/preload" "$wasm_build/font"
+  cp -p "$font" "$wasm_build/font/"
+  cp "$repo/web/fonts.conf" "$wasm_build/preload/"
+}
+
+# The program writes printable ASCII alone: the font keeps those glyphs, with their outlines, metrics and
+# hinting bytecode as they are, so that they render as the whole font's do.
+cut_font() {
+  pyftsubset "$wasm_build/font/DejaVuSans.ttf" --unicodes=U+0020-007E \
+    --output-file="$wasm_build/preload/DejaVuSans.ttf"
 }
 
 # ---- the build proper, with a new enough Emscripten on PATH ----
@@ -173,6 +241,7 @@ endian = 'little'"
   for entry in "${deps[@]}"; do
     read -r package version system <<<"$entry"
     tarball=$(orig_of "$package" "$version")
+    [ -n "$tarball" ] || step_fail "the source tarball of $package $version is missing or damaged; run make web again"
     src=$deps_dir/src/$package
     mkdir -p "$src"
     step "unpacking ${tarball##*/}" tar -xf "$tarball" -C "$src"
@@ -217,13 +286,14 @@ build_inside() {
   local configure=(emcmake cmake -S "$repo" -B "$wasm_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
     -DLUMIVANE_BUILD_TESTS=OFF -DLUMIVANE_BUILD_BENCHMARKS=OFF -DLUMIVANE_WERROR=ON
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL3_DIR="$prefix/lib/cmake/SDL3" -DPKG_CONFIG_ARGN=--static
-    -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}")
+    -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}" "${program_flags[@]}")
   # Configured again whenever the configuration differs from the one the build folder was made with.
   if [ ! -f "$wasm_build/CMakeCache.txt" ] || [ "$(cat "$wasm_build/configured-with" 2>/dev/null)" != "${configure[*]}" ]; then
     rm -f "$wasm_build/CMakeCache.txt"
-    step "configuring the wasm build in build/wasm" "${configure[@]}"
+    step "configuring the wasm build in ${wasm_build#"$repo"/}" "${configure[@]}"
     printf '%s\n' "${configure[*]}" >"$wasm_build/configured-with"
   fi
+  step "cutting DejaVu Sans down to printable ASCII (pyftsubset)" cut_font
   # The preloaded files and the page's start-up script are link inputs CMake does not know of.
   local inputs
   inputs=$(cat "$wasm_build"/preload/* "$repo/web/pre.js" | sha256sum)
@@ -235,8 +305,28 @@ build_inside() {
   step "building lumivane (wasm)" cmake --build "$wasm_build" --parallel "$jobs" --target lumivane
   rm -rf "$out"
   mkdir -p "$out"
-  cp "$repo/web/index.html" "$wasm_build/lumivane.js" "$wasm_build/lumivane.wasm" "$wasm_build/lumivane.data" "$out/"
-  say "$(du -b "$out/lumivane.wasm" | awk '{ printf "build/web/lumivane.wasm: %.2f MB", $1 / 1e6 }')"
+  cp "$repo/web/index.html" "$wasm_build/lumivane.js" "$wasm_build/lumivane.wasm" "$wasm_build/lumivane.data" \
+    "$wasm_build"/icons/* "$out/"
+  step "compressing the page's files (gzip, brotli)" compress_page
+  say "$(cd "$out" && du -cb "${compressible[@]}" favicon.png | awk -v out="${out#"$repo"/}" 'END { printf "%s: %.0f kB", out, $1 / 1e3 }')" \
+    "$(cd "$out" && du -cb "${compressible[@]/%/.gz}" favicon.png | awk 'END { printf "(%.0f kB as gzip sends it)", $1 / 1e3 }')"
+}
+
+# Each compressible file of the page gets a .gz and a .br beside it, which a server can send as they are.
+# They are kept in the build folder with a copy of what they were made from (written last), and made again
+# only when the file has changed: brotli's best level takes seconds on the wasm.
+compress_page() {
+  local file made=$wasm_build/compressed
+  mkdir -p "$made"
+  for file in "${compressible[@]}"; do
+    if ! cmp -s "$out/$file" "$made/$file"; then
+      rm -f "$made/$file"
+      gzip -9 -n -c "$out/$file" >"$made/$file.gz"
+      brotli -q 11 -c "$out/$file" >"$made/$file.br"
+      cp "$out/$file" "$made/$file"
+    fi
+    cp "$made/$file.gz" "$made/$file.br" "$out/"
+  done
 }
 
 # ---- on the machine ----
@@ -246,24 +336,51 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-started=$(date +%s)
-mirror=$("$here/lib/apt-mirror.sh")
-missing=()
-for entry in "${deps[@]}"; do
-  read -r package version _ <<<"$entry"
-  [ -n "$(orig_of "$package" "$version")" ] || missing+=("$package:$version")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+# Every dependency's orig tarball in the cache, checked; the missing or damaged ones fetched again.
+fetch_sources() {
+  local missing=() entry package version
+  for entry in "${deps[@]}"; do
+    read -r package version _ <<<"$entry"
+    [ -n "$(orig_of "$package" "$version")" ] || missing+=("$package:$version")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   need_root "fetching Debian's source lists"
+  mirror=$("$here/lib/apt-mirror.sh")
   step "Debian's source lists for $builder_release and forky (private apt configuration in $cache/apt)" source_lists
   for entry in "${missing[@]}"; do
     step "downloading ${entry%%:*} ${entry#*:} (orig tarball)" fetch_orig "${entry%%:*}" "${entry#*:}"
   done
+}
+
+if [ "${1:-}" = --sources ]; then
+  fetch_sources
+  say "the source tarballs in $deps_dir/sources match their SHA-256"
+  exit 0
 fi
+
+started=$(date +%s)
+# One build at a time writes the cache, on this machine's side (the builder root has a /var/cache of its own).
+cache_lock "$cache"
+icons=${1:-$repo/build/release/icons}
+[ -f "$icons/hicolor/scalable/apps/$app_id.svg" ] || {
+  say "no icons in $icons: build them first (make web does, with the native build's lumivane-icons)"
+  exit 1
+}
+fetch_sources
 stage_preload
+mkdir -p "$wasm_build/icons"
+cp "$icons/hicolor/scalable/apps/$app_id.svg" "$wasm_build/icons/favicon.svg"
+cp "$icons/hicolor/32x32/apps/$app_id.png" "$wasm_build/icons/favicon.png"
 
 if emscripten_usable; then
   say "Emscripten $(emcc -dumpversion) on PATH"
+  tools=()
+  command -v pyftsubset >/dev/null 2>&1 || tools+=(fonttools)
+  command -v brotli >/dev/null 2>&1 || tools+=(brotli)
+  if [ ${#tools[@]} -gt 0 ]; then
+    need_root "installing ${tools[*]}"
+    apt_install "${tools[@]}"
+  fi
   "$0" --inside
 else
   candidate=$(apt-cache policy emscripten 2>/dev/null | awk '/Candidate:/ { print $2 }')
@@ -282,4 +399,4 @@ else
     root_enter "$builder_root" "$repo/scripts/web-build.sh --inside" "$repo" "$deps_dir"
   fi
 fi
-say "build/web written in $(($(date +%s) - started)) s; serve it with: make web-serve"
+say "${out#"$repo"/} written in $(($(date +%s) - started)) s; serve it with: make web-serve"

@@ -14,10 +14,11 @@ prefix=$cache/prefix
 stamp=$prefix/lumivane-deps.stamp
 host=x86_64-w64-mingw32
 
-# The cross compiler (posix thread model), Wine and the X server the Windows tests run it in, and the tools
-# of the build and of the packaging.
+# The cross compiler (posix thread model), the build machine's own compiler and Cairo (for the icon tool the
+# Windows build runs at build time), Wine and the X server the Windows tests run it in, and the tools of the
+# build and of the packaging.
 packages=(
-  g++-mingw-w64-x86-64-posix cmake ninja-build pkg-config python3 xz-utils zip unzip
+  g++-mingw-w64-x86-64-posix g++ libcairo2-dev cmake ninja-build pkg-config python3 xz-utils zip unzip
   googletest wine wine64 xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
 )
 # The source packages, all from Debian 13 (trixie).
@@ -30,8 +31,8 @@ backports_list=/etc/apt/sources.list.d/lumivane-backports.sources
 sdl_options=(
   -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF
   -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF
-  # Debian's source drops the precompiled Direct3D shaders, and mingw-w64 10 lacks ID3D12InfoQueue: the
-  # renderers left are OpenGL, OpenGL ES, Vulkan and software.
+  # Debian's repacked source drops SDL's compiled Direct3D shaders (and its own d3d12.h), and Debian has no
+  # shader compiler that makes them: the renderers left are OpenGL, OpenGL ES, Vulkan and software.
   -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF
 )
 png_options=(-DCMAKE_BUILD_TYPE=Release -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_TOOLS=OFF)
@@ -105,11 +106,11 @@ fi
 
 # The upstream tarball of a source package as the signed index names it: "file SHA256" on one line. The
 # archive this runs against may lack a package's .dsc or Debian files; its upstream tarball is all that is
-# used, and its hash is checked here against the index.
+# used, and its hash is checked against the index.
 tarball_of() {
-  local uris
-  uris=$(apt-get source --print-uris "$1" 2>/dev/null || true)
-  awk '$2 ~ /\.orig\.tar\.[a-z]+$/ { sub(/^SHA256:/, "", $4); print $2, $4; exit }' <<<"$uris"
+  local files
+  files=$(source_index "$1")
+  awk '$1 ~ /\.orig\.tar\.[a-z]+$/ { print; exit }' <<<"$files"
 }
 declare -A tarball hash
 for pkg in "${sources[@]}"; do
@@ -138,30 +139,18 @@ key=$(
   printf 'sdl3 %s\nlibpng %s\npixman %s\ncairo %s\n' "${sdl_options[*]}" "${png_options[*]}" \
     "${pixman_options[*]}" "${cairo_options[*]}"
 )
+# One build at a time writes the cache; one that waited may find it current.
+cache_lock "$cache"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
   say "the dependencies in $prefix are current"
   exit 0
 fi
 
+# Each tarball is checked against the index's SHA-256 before it is used, a downloaded one before it is
+# moved into place (see source_files).
 mkdir -p "$cache/downloads"
-# apt downloads as its own unprivileged user when it may write the folder.
-id _apt >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ] && chown _apt "$cache/downloads"
-verified() { [ -f "$cache/downloads/$1" ] && [ "$(sha256sum <"$cache/downloads/$1")" = "$2  -" ]; }
 for pkg in "${sources[@]}"; do
-  file=${tarball[$pkg]}
-  verified "$file" "${hash[$pkg]}" && continue
-  rm -f "$cache/downloads/$file"
-  log=$(mktemp)
-  say "downloading $file (trixie's source package $pkg)"
-  # A missing .dsc fails apt-get after the tarball has arrived; the tarball's hash decides.
-  (cd "$cache/downloads" && apt-get source --download-only "$pkg") >"$log" 2>&1 || true
-  if ! verified "$file" "${hash[$pkg]}"; then
-    say "failed: $file did not arrive with the SHA256 of apt's index; apt's last lines:"
-    tail -n 20 "$log" >&2
-    rm -f "$log"
-    exit 1
-  fi
-  rm -f "$log"
+  source_files "$cache/downloads" "$pkg" "${tarball[$pkg]}" "${hash[$pkg]}"
 done
 
 rm -rf "$cache/src" "$cache/build" "$prefix"

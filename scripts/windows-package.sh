@@ -39,12 +39,9 @@ step "building ${targets[*]} for Windows" cmake --build "$build" -j"$jobs" --tar
 
 stage=$tree/build/windows/$name
 rm -rf "$stage" "$stage.zip"
+# The build's own install rules lay out the folder: both programs, stripped, and LICENSE.txt.
+step "installing the programs into ${stage#"$tree"/}" cmake --install "$build" --prefix "$stage" --strip
 mkdir -p "$stage/licenses"
-step "stripping the programs into ${stage#"$tree"/}" \
-  x86_64-w64-mingw32-strip -o "$stage/lumivane.exe" "$build/lumivane.exe"
-step "stripping lumivane-snapshot.exe" \
-  x86_64-w64-mingw32-strip -o "$stage/lumivane-snapshot.exe" "$build/tools/lumivane-snapshot.exe"
-cp "$tree/LICENSE" "$stage/LICENSE.txt"
 # One folder per library or runtime that is linked in, as windows-deps.sh collected them.
 cp -r "$prefix/share/licenses/." "$stage/licenses/"
 # The README names the tarballs the dependencies were built from, as the cache's stamp records them.

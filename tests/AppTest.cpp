@@ -3,6 +3,7 @@
 // the animation clock, and the button's hover, press and click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -33,8 +34,12 @@ protected:
     }
     void TearDown() override {
         restoreRenderDriver();
+        unsetenv("SDL_DISPLAY_USABLE_BOUNDS");
         Faults::reset();
     }
+
+    // The usable area SDL reports for the offscreen display (1024x768 of its own), as "x,y,w,h".
+    static void useDisplayArea(const char* bounds) { setenv("SDL_DISPLAY_USABLE_BOUNDS", bounds, 1); }
 
     void restoreRenderDriver() const {
         if (renderDriver_.empty()) {
@@ -146,6 +151,18 @@ TEST_F(AppTest, QuitOrEscapeEndsTheLoopAfterOneLastFrame) {
     }
 }
 
+TEST_F(AppTest, AStepIsOneFrameAndSaysHowTheLoopEndedOnceItHas) {
+    auto app = startedApp();
+    const float before = Peer::animationTime(*app);
+    SDL_Delay(20);
+    EXPECT_EQ(app->step(), std::nullopt);
+    EXPECT_EQ(Faults::presentCalls(), 1);
+    EXPECT_GT(Peer::animationTime(*app), before) << "the clock advances in a step as in a loop iteration";
+    pushKey(SDLK_ESCAPE, true);
+    EXPECT_EQ(app->step(), RunResult::Quit);
+    EXPECT_EQ(Faults::presentCalls(), 2) << "the step that saw the quit still renders";
+}
+
 TEST_F(AppTest, OtherKeysAndKeyUpsChangeNothing) {
     auto app = startedApp();
     pushKey(SDLK_A, true);
@@ -203,6 +220,8 @@ int rounded(double value) {
 }
 
 TEST_F(AppTest, OnAScaledDisplayBuffersHaveEveryPixelAndThePointerHitsTheButtonWhereItIsDrawn) {
+    // A display with room for 800x600 units at every scale.
+    useDisplayArea("0,0,4096,4096");
     for (const Display& d : scaledDisplays) {
         SCOPED_TRACE(d.name);
         Faults::reset();
@@ -263,6 +282,7 @@ TEST_F(AppTest, AScaleChangeAloneRebuildsTheBuffersAtTheWindowsNewPixelSize) {
         {"back to scale 2", {"", 1.0f, 1.0f}, {"", 2.0f, 1.0f}, 1600, 800},
         {"content scale 2 to 1", {"", 1.0f, 2.0f}, {"", 1.0f, 1.0f}, 1600, 1600},
     };
+    useDisplayArea("0,0,4096,4096");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Faults::reset();
@@ -277,6 +297,36 @@ TEST_F(AppTest, AScaleChangeAloneRebuildsTheBuffersAtTheWindowsNewPixelSize) {
         cairo_t* cr = Peer::presenter(*app)->beginFrame();
         ASSERT_NE(cr, nullptr);
         EXPECT_EQ(cairo_image_surface_get_width(cairo_get_target(cr)), c.pixelWidth);
+    }
+}
+
+TEST_F(AppTest, AWindowTooLargeForTheDisplaysUsableAreaIsShrunkToItAndKeepsTheScale) {
+    const struct {
+        const char* name;
+        const char* usable;
+        Display display;
+        int width, height;  // the window, pixels as window coordinates here
+    } cases[] = {
+        {"content scale 2 on 1024x700", "0,0,1024,700", {"", 1.0f, 2.0f}, 1024, 700},
+        {"content scale 1.25 on a laptop's 1366x728", "0,40,1366,728", {"", 1.0f, 1.25f}, 1000, 728},
+        {"scale 1 with room to spare", "0,0,1024,768", {"", 1.0f, 1.0f}, 800, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        Faults::simulateDisplay(c.display.pixelDensity, c.display.contentScale);
+        useDisplayArea(c.usable);
+        auto app = startedApp();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(Peer::window(*app), &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(Peer::presenter(*app)->getWidth(), c.width);
+        EXPECT_EQ(Peer::presenter(*app)->getHeight(), c.height);
+        // The scene keeps the display's scale and shows fewer units; the button follows the right edge.
+        EXPECT_EQ(app->getWidth(), rounded(c.width / c.display.contentScale));
+        EXPECT_EQ(app->getHeight(), rounded(c.height / c.display.contentScale));
+        EXPECT_EQ(Peer::button(*app).x, app->getWidth() - 150);
     }
 }
 
@@ -370,6 +420,91 @@ TEST_F(AppTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
         const double advanced = std::fmod(clock - before + loop, loop);
         ASSERT_NEAR(advanced, step, 1e-5) << "frame " << frame;
     }
+}
+
+// --- A window nobody can see ---------------------------------------------------------------------------
+
+// Ends a loop that would otherwise wait for ever, so that a fault fails the test rather than hangs it.
+class Watchdog {
+public:
+    Watchdog() : timer_(SDL_AddTimer(5000, &Watchdog::quit, nullptr)) {}
+    ~Watchdog() { SDL_RemoveTimer(timer_); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static Uint32 quit(void*, SDL_TimerID, Uint32) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_QUIT;
+        SDL_PushEvent(&e);
+        return 0;
+    }
+    SDL_TimerID timer_;
+};
+
+TEST_F(AppTest, AWindowNobodyCanSeeIsNotDrawnAndTheLoopWaitsForTheWindowSystemInstead) {
+    using Batch = std::vector<SDL_EventType>;
+    const struct {
+        const char* name;
+        Batch hide;
+        std::vector<Batch> duringWaits;  // what the window system sends while the loop waits, one batch a wait
+    } cases[] = {
+        {"minimised, then restored", {SDL_EVENT_WINDOW_MINIMIZED}, {{SDL_EVENT_WINDOW_RESTORED}}},
+        {"minimised, then maximised", {SDL_EVENT_WINDOW_MINIMIZED}, {{SDL_EVENT_WINDOW_MAXIMIZED}}},
+        {"hidden, then shown", {SDL_EVENT_WINDOW_HIDDEN}, {{SDL_EVENT_WINDOW_SHOWN}}},
+        {"covered, then exposed", {SDL_EVENT_WINDOW_OCCLUDED}, {{SDL_EVENT_WINDOW_EXPOSED}}},
+        // What SDL's X11 driver sends when openbox minimises the window and restores it (docs/how-it-works.md).
+        {"minimised under an X11 window manager, then restored",
+         {SDL_EVENT_WINDOW_HIDDEN, SDL_EVENT_WINDOW_MINIMIZED, SDL_EVENT_WINDOW_OCCLUDED},
+         {{SDL_EVENT_WINDOW_RESTORED, SDL_EVENT_WINDOW_SHOWN, SDL_EVENT_WINDOW_EXPOSED}}},
+        {"minimised and covered, restored but still covered, then exposed",
+         {SDL_EVENT_WINDOW_MINIMIZED, SDL_EVENT_WINDOW_OCCLUDED},
+         {{SDL_EVENT_WINDOW_RESTORED}, {SDL_EVENT_WINDOW_EXPOSED}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults::reset();
+        auto app = startedApp();
+        const Watchdog watchdog;
+        for (const SDL_EventType type : c.hide) {
+            push(windowEvent(type));
+        }
+        size_t batch = 0;
+        int presentsWhileUnseen = 0;
+        Faults::whenWaiting([&] {
+            presentsWhileUnseen = std::max(presentsWhileUnseen, Faults::presentCalls());
+            if (batch < c.duringWaits.size()) {
+                for (const SDL_EventType type : c.duringWaits[batch++]) {
+                    push(windowEvent(type));
+                }
+            } else {
+                pushQuit();
+            }
+        });
+        // Seen again, it animates: three frames, then the user quits, and the frame that sees the quit is drawn.
+        Faults::afterPresenting([] {
+            if (Faults::presentCalls() == 3) {
+                pushQuit();
+            }
+        });
+        const float clockBefore = Peer::animationTime(*app);
+        EXPECT_EQ(app->run(), RunResult::Quit);
+        EXPECT_EQ(presentsWhileUnseen, 0) << "a frame was drawn while nobody could see the window";
+        // Each pass through the loop while the window could not be seen waited for the window system.
+        EXPECT_EQ(Faults::waits(), static_cast<int>(c.duringWaits.size()));
+        EXPECT_EQ(Faults::presentCalls(), 4);
+        EXPECT_NE(Peer::animationTime(*app), clockBefore);
+    }
+}
+
+TEST_F(AppTest, AQuitWhileNobodyCanSeeTheWindowEndsTheLoopAtOnce) {
+    auto app = startedApp();
+    const Watchdog watchdog;
+    push(windowEvent(SDL_EVENT_WINDOW_MINIMIZED));
+    Faults::whenWaiting([] { pushQuit(); });
+    EXPECT_EQ(app->run(), RunResult::Quit);
+    EXPECT_EQ(Faults::waits(), 1) << "no second wait after the quit";
+    EXPECT_EQ(Faults::presentCalls(), 0);
 }
 
 // --- The button ----------------------------------------------------------------------------------------
@@ -483,6 +618,41 @@ TEST_F(AppTest, HoverFollowsMotionOnly) {
     pushMotion(650, 300);
     Peer::handleEvents(*app);
     EXPECT_TRUE(button.hovered);
+}
+
+TEST_F(AppTest, AFingerLitTheButtonOnlyWhileItWasThereAMouseKeepsItLit) {
+    const struct {
+        const char* name;
+        SDL_MouseID which;
+        bool hoveredAfterRelease;
+    } cases[] = {
+        {"mouse", 1, true},
+        {"touch", SDL_TOUCH_MOUSEID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = startedApp();
+        CircleButton& button = Peer::button(*app);
+        const CircleButton before = button;
+        // A tap as SDL reports it: the pointer moves to the finger, the button goes down and comes up there.
+        pushMotion(650, 300, c.which);
+        pushButton(true, SDL_BUTTON_LEFT, 650, 300, c.which);
+        Peer::handleEvents(*app);
+        EXPECT_TRUE(button.hovered);
+        EXPECT_TRUE(button.pressed);
+        pushButton(false, SDL_BUTTON_LEFT, 650, 300, c.which);
+        Peer::handleEvents(*app);
+        EXPECT_FALSE(sameColour(before, button)) << "a tap is a click";
+        EXPECT_EQ(button.hovered, c.hoveredAfterRelease);
+        // Nor does a resize that keeps the button under the last touch light it again.
+        pushResize(800, 600);
+        Peer::handleEvents(*app);
+        EXPECT_EQ(button.hovered, c.hoveredAfterRelease);
+        // The next pointer over it lights it whatever the last one was.
+        pushMotion(650, 300);
+        Peer::handleEvents(*app);
+        EXPECT_TRUE(button.hovered);
+    }
 }
 
 TEST_F(AppTest, HoverIsTestedAgainstTheButtonWhereItIsAtEachMotion) {

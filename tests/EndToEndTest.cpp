@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "drawing/Scene.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
 #include "harness/StandardError.h"
 #include "harness/WaylandSession.h"
+#include "harness/WholeFrame.h"
 #include "harness/XSession.h"
 
 namespace {
@@ -23,6 +27,25 @@ constexpr Rgb background{0.1, 0.1, 0.15};
 // pointer image drawn into the screenshot, as on Wayland, never covers what is compared.
 constexpr int onButtonX = 708;
 constexpr int onButtonY = 300;
+
+// Away from the button and every moving part; where a pointer image is drawn, the screenshot's checks skip
+// a box around it.
+constexpr int awayX = 450;
+constexpr int awayY = 150;
+
+Box aroundPointer(int x, int y, double scale) {
+    return {(x - 8) * scale, (y - 8) * scale, (x + 40) * scale, (y + 40) * scale};
+}
+
+CircleButton restingButton(int width, int height) {
+    CircleButton button;
+    placeButton(button, width, height);
+    return button;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct Desktop {
     const char* name;
@@ -49,6 +72,7 @@ protected:
     void SetUp() override {
         session_ = GetParam().start();
         ASSERT_TRUE(session_->started()) << session_->name() << " did not start";
+        started_ = std::chrono::steady_clock::now();
         window_ = std::make_unique<ProgramWindow>(*session_);
         ASSERT_TRUE(window_->found()) << "no window titled Lumivane appeared under " << session_->name();
     }
@@ -89,6 +113,7 @@ protected:
 
     std::unique_ptr<WindowSystem> session_;
     std::unique_ptr<ProgramWindow> window_;
+    std::chrono::steady_clock::time_point started_;
     bool ended_ = false;
 };
 
@@ -145,12 +170,26 @@ TEST_P(EndToEnd, ResizeMovesCardsButtonAndFooterWithTheirEdges) {
     EXPECT_TRUE(shows(ButtonFace(1000, 700, false, false)));
 }
 
+TEST_P(EndToEnd, AfterTheSceneHasMovedTheWindowShowsOneWholeFrame) {
+    // The pointer lights the button and leaves it while the scene moves on; each frame draws only what
+    // changed, so what the window shows must be one whole frame: no trail of a moving part, no glow left.
+    window_->moveTo(onButtonX, onButtonY);
+    ASSERT_TRUE(shows(ButtonFace(800, 600, true, false)));
+    window_->moveTo(awayX, awayY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const WholeFrame idle(800, 600, 1.0, restingButton(800, 600));
+    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) {
+        return idle.shownIn(shot, secondsSince(started_) + 1, aroundPointer(awayX, awayY, 1.0));
+    })) << "no screenshot was one whole frame; the last: "
+        << window_->keepScreenshot("e2e-whole-frame");
+}
+
 TEST_P(EndToEnd, EscapeExitsZero) {
     window_->moveTo(400, 300);
     window_->key("Escape");
     const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(onlyGraphicsStackLines(result.standardError));
+    EXPECT_TRUE(noProgramFailureLines(result.standardError));
 }
 
 TEST_P(EndToEnd, CloseRequestExitsZero) {
@@ -160,7 +199,7 @@ TEST_P(EndToEnd, CloseRequestExitsZero) {
     }
     const ProcessResult result = end();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(onlyGraphicsStackLines(result.standardError));
+    EXPECT_TRUE(noProgramFailureLines(result.standardError));
 }
 
 TEST_P(EndToEnd, MaximiseAndRestoreRedrawAtEachSize) {
@@ -206,6 +245,54 @@ INSTANTIATE_TEST_SUITE_P(Renderers, ShownOnce, testing::Values("", "software"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return *info.param == '\0' ? std::string("Default") : std::string(info.param);
                          });
+
+// Whether the window shows something else within the timeout than it does now: the scene moves.
+bool animates(const ProgramWindow& window) {
+    std::unique_ptr<Screenshot> first;
+    // A window being mapped again can be read back only once it is.
+    window.waitUntil([&](const Screenshot&) { return (first = window.screenshot())->valid(); });
+    return first->valid() && window.waitUntil(
+                                 [&](const Screenshot& shot) {
+                                     for (int y = 0; y < shot.height(); ++y) {
+                                         for (int x = 0; x < shot.width(); ++x) {
+                                             if (shot.argb(x, y) != first->argb(x, y)) {
+                                                 return true;
+                                             }
+                                         }
+                                     }
+                                     return false;
+                                 },
+                                 std::chrono::seconds(5));
+}
+
+// A window minimised by a window manager is not drawn: the program waits for the window system's next event
+// and uses next to no processor time; restored, it animates again.
+TEST(Minimised, AMinimisedWindowWaitsForTheWindowSystemAndARestoredOneAnimatesAgain) {
+    XSession x(XSession::WindowManager::Openbox);
+    ASSERT_TRUE(x.started()) << "Xvfb with openbox did not start";
+    ProgramWindow window(x);
+    ASSERT_TRUE(window.found());
+    ASSERT_TRUE(animates(window));
+
+    ASSERT_TRUE(x.run("xdotool windowminimize " + window.id()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!x.run("xprop -id " + window.id() + " _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN") &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    // A moment for the frame under way, then a second of waiting; drawing at 60 frames a second takes a
+    // quarter of a core and more here (docs/performance.md).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double before = window.process().cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(window.process().cpuSeconds() - before, 0.05) << "processor seconds in a second while minimised";
+
+    ASSERT_TRUE(x.run("wmctrl -i -a " + window.id()));
+    EXPECT_TRUE(animates(window)) << "the restored window does not move";
+    window.moveTo(400, 300);
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+}
 
 // SDL's Wayland driver has no plain window framebuffer, so the software renderer cannot start there when
 // SDL may not back the framebuffer with GL: the start-up fails as every failed start does.

@@ -19,21 +19,6 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// The number in a summary line of memcheck's log such as "definitely lost: 1,024 bytes in 3 blocks".
-long long summaryFigure(const std::string& log, const std::string& label) {
-    const size_t at = log.rfind(label);
-    if (at == std::string::npos) {
-        return -1;
-    }
-    long long value = 0;
-    for (size_t i = at + label.size(); i < log.size() && log[i] != ' '; ++i) {
-        if (log[i] >= '0' && log[i] <= '9') {
-            value = value * 10 + (log[i] - '0');
-        }
-    }
-    return value;
-}
-
 // The log's summary lines, without valgrind's "==pid==" prefixes, for the test's output.
 std::string summaryLines(const std::string& log) {
     std::istringstream lines(log);
@@ -51,6 +36,9 @@ std::string summaryLines(const std::string& log) {
     return picked;
 }
 
+// valgrind's exit status when it has counted an error, apart from the program's own 0, 1 and 2.
+constexpr int memcheckErrorStatus = 99;
+
 TEST(Memcheck, AWholeSessionLosesNothingAndTouchesNoInvalidMemory) {
     XSession x;
     ASSERT_TRUE(x.started()) << "Xvfb did not start";
@@ -64,6 +52,7 @@ TEST(Memcheck, AWholeSessionLosesNothingAndTouchesNoInvalidMemory) {
     ProgramWindow window(x, {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}},
                          {LUMIVANE_VALGRIND, "--tool=memcheck", "--num-callers=40", "--leak-check=full",
                           "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
+                          "--error-exitcode=" + std::to_string(memcheckErrorStatus),
                           "--suppressions=" LUMIVANE_VALGRIND_SUPPRESSIONS, "--log-file=" + log});
     ASSERT_TRUE(window.found()) << "no window titled Lumivane appeared under valgrind";
 
@@ -105,22 +94,14 @@ TEST(Memcheck, AWholeSessionLosesNothingAndTouchesNoInvalidMemory) {
     window.key("Escape");
 
     const ProcessResult result = window.process().wait(120000);
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "");
-
     const std::string report = readFile(log);
+    // The leak kinds are counted as errors too, so valgrind's verdict covers every invalid read or write, use
+    // of uninitialised memory, bad free and leak outside the documented library caches; the log says which.
+    EXPECT_NE(result.exitStatus, memcheckErrorStatus) << "memcheck counted errors; its log:\n" << report;
+    EXPECT_EQ(result.exitStatus, 0) << report;
+    EXPECT_EQ(result.standardError, "");
     ASSERT_NE(report.find("ERROR SUMMARY"), std::string::npos) << "memcheck wrote no summary to " << log;
     std::cout << "valgrind memcheck after " << resizes << " resizes:\n" << summaryLines(report);
-    // Leak kinds are counted as errors too, so zero errors means no invalid read or write, no use of
-    // uninitialised memory, no bad free and no leak outside the documented library caches.
-    EXPECT_EQ(summaryFigure(report, "ERROR SUMMARY: "), 0) << report;
-    const bool noLeakAtAll = report.find("All heap blocks were freed") != std::string::npos;
-    if (!noLeakAtAll) {
-        EXPECT_EQ(summaryFigure(report, "definitely lost: "), 0) << report;
-        EXPECT_EQ(summaryFigure(report, "indirectly lost: "), 0) << report;
-    }
-    EXPECT_EQ(report.find("Invalid read"), std::string::npos);
-    EXPECT_EQ(report.find("Invalid write"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The real lumivane executable run as a process: its command line, which answers with no display at all;
-// under SDL's headless video drivers, what standard error and the exit status say when start-up fails, and
-// a clean exit on a quit request.
+// The real lumivane executable run as a process: its command line, which answers with no display at all
+// (and fails when the answer cannot be written); under SDL's headless video drivers, what standard error
+// and the exit status say when start-up fails, and a clean exit on a quit request.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -37,6 +37,18 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay) {
     const std::string usage = help.wait(20000).standardOutput;
     for (const char* word : {"Escape", "click", "SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(Program, HelpOrVersionThatCannotBeWrittenIsOneLineAndStatusOne) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        // Standard output on a device that is always full, as a full disk would be.
+        ChildProcess program("/bin/sh", noDisplay,
+                             {"-c", "exec \"$0\" \"$1\" >/dev/full", LUMIVANE_EXECUTABLE, option});
+        const ProcessResult result = program.wait(20000);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, "lumivane: write error: No space left on device\n");
     }
 }
 

@@ -146,6 +146,51 @@ TEST_P(RendererTest, ContextKeepsItsStateFromFrameToFrame) {
     EXPECT_DOUBLE_EQ(g, 0.5);
 }
 
+TEST_P(RendererTest, ADamagedFrameIsClippedToItsRectanglesAndKeepsTheCallersPath) {
+    Renderer renderer(sdlRenderer_, width, height);
+    ASSERT_TRUE(renderer.init());
+    cairo_t* cr = renderer.beginFrame();
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    EXPECT_EQ(x1 - x0, width) << "new buffers: the whole frame, whatever was damaged";
+    // A path begun in one frame, to be carried into the next.
+    cairo_move_to(cr, 5, 6);
+    cairo_line_to(cr, 30, 20);
+    renderer.endFrame();
+
+    renderer.damage({10, 8, 12, 9});
+    renderer.damage({-5, -5, 7, 6});  // cut by the buffers' edge to 2x1
+    cr = renderer.beginFrame();
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    ASSERT_EQ(clip->status, CAIRO_STATUS_SUCCESS);
+    double area = 0;
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+        area += clip->rectangles[i].width * clip->rectangles[i].height;
+    }
+    cairo_rectangle_list_destroy(clip);
+    EXPECT_EQ(area, 12 * 9 + 2 * 1);
+    double px, py;
+    cairo_get_current_point(cr, &px, &py);
+    EXPECT_EQ(px, 30);
+    EXPECT_EQ(py, 20);
+    cairo_path_t* path = cairo_copy_path(cr);
+    EXPECT_EQ(path->num_data, 4) << "a move and a line, two elements of two entries each";
+    cairo_path_destroy(path);
+    renderer.endFrame();
+
+    // Nothing damaged: nothing drawn; and the clip is gone once the frame ends.
+    cr = renderer.beginFrame();
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    EXPECT_EQ(x1 - x0, 0);
+    renderer.endFrame();
+    renderer.damageAll();
+    cr = renderer.beginFrame();
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    EXPECT_EQ(x1 - x0, width);
+    EXPECT_EQ(y1 - y0, height);
+    renderer.endFrame();
+}
+
 // Each step of the build failing: its line on standard error and the half-built state it leaves, which the
 // destructor then releases (the sanitizer and valgrind runs catch any leak or double free).
 struct FailureCase {

@@ -2,18 +2,23 @@
 // scale 2 (more pixels per window coordinate) and X11 announcing Xft.dpi 192 and 144 (larger windows). The
 // window must have the desktop's size, show the frame drawn at full density (compared with the drawing
 // code's own frame at that scale), answer a click where the button is drawn, and end with Escape. Then a
-// window moved between outputs of different scales follows each one.
+// window moved between outputs of different scales follows each one. Last, a laptop's 1366x768 screen at
+// 125 %, where 800x600 at that scale and a title bar do not fit: the window and its frame lie inside the
+// screen, drawn at 125 %, and a failed start there still prints its two lines.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
 #include "drawing/Scene.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
+#include "harness/StandardError.h"
 #include "harness/WaylandSession.h"
+#include "harness/WholeFrame.h"
 #include "harness/XSession.h"
 
 namespace {
@@ -100,6 +105,7 @@ protected:
         }
         session_ = GetParam().start();
         ASSERT_TRUE(session_->started()) << session_->name() << " did not start";
+        started_ = std::chrono::steady_clock::now();
         window_ = std::make_unique<ProgramWindow>(*session_);
         ASSERT_TRUE(window_->found()) << "no window titled Lumivane appeared under " << session_->name();
     }
@@ -118,6 +124,7 @@ protected:
 
     std::unique_ptr<WindowSystem> session_;
     std::unique_ptr<ProgramWindow> window_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 TEST_P(ScaledDesktopTest, TheWindowHasTheDesktopsSizeAndShowsTheFrameAtFullDensity) {
@@ -145,6 +152,26 @@ TEST_P(ScaledDesktopTest, AClickWhereTheButtonIsDrawnRecoloursItAndEscapeEndsWit
     window_->key("Escape");
     const ProcessResult result = window_->process().wait(10000);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(noProgramFailureLines(result.standardError));
+}
+
+TEST_P(ScaledDesktopTest, AfterTheSceneHasMovedTheWindowShowsOneWholeFrame) {
+    // As at scale 1 (tests/EndToEndTest.cpp): the glow goes and no moving part leaves a trail, here where the
+    // damage is rounded outwards on a finer, and maybe fractional, pixel grid.
+    const double scale = GetParam().scale;
+    window_->moveTo(toWindow(708), toWindow(300));
+    ASSERT_TRUE(window_->waitUntil(
+        [&](const Screenshot& shot) { return ButtonFace(800, 600, true, false, scale).shownIn(shot); }));
+    window_->moveTo(toWindow(450), toWindow(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CircleButton resting;
+    placeButton(resting, 800, 600);
+    const WholeFrame idle(800, 600, scale, resting);
+    // A box around the pointer, which a Wayland screenshot shows.
+    const Box pointer{(450 - 8) * scale, (150 - 8) * scale, (450 + 40) * scale, (150 + 40) * scale};
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() + 1;
+    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return idle.shownIn(shot, seconds, pointer); }))
+        << "no screenshot was one whole frame; the last: " << window_->keepScreenshot("scaled-whole-frame");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktopTest, testing::ValuesIn(scaledDesktops),
@@ -183,5 +210,93 @@ TEST(ScaledDesktopMove, AWindowMovedBetweenOutputsOfDifferentScalesIsDrawnAtEach
     EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
 }
 #endif
+
+// 1366x768 at 125 % (Xft.dpi 120): the scene's 800x600 units are 1000x750 pixels. Alone on the X server the
+// window fits; under openbox its title bar and border would push it past the bottom, so it is shrunk.
+class LaptopScreen : public testing::TestWithParam<XSession::WindowManager> {
+protected:
+    static XSession::Options laptop(XSession::WindowManager windowManager) {
+        return {.windowManager = windowManager, .xftDpi = 120, .screenWidth = 1366, .screenHeight = 768};
+    }
+};
+
+// The window's content rectangle on the screen and the frame's thickness around it (0 without a manager).
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Placement placementOf(const XSession& x, const std::string& window) {
+    Placement p;
+    // xwininfo's absolute corner (xdotool's counts a reparenting window manager's frame twice).
+    const std::string info = x.capture("xwininfo -id " + window);
+    const auto field = [&](const char* name, int& value) {
+        const size_t at = info.find(name);
+        if (at != std::string::npos) {
+            std::sscanf(info.c_str() + at + std::strlen(name), " %d", &value);
+        }
+    };
+    field("Absolute upper-left X:", p.x);
+    field("Absolute upper-left Y:", p.y);
+    field("Width:", p.width);
+    field("Height:", p.height);
+    const std::string extents = x.capture("xprop -id " + window + " _NET_FRAME_EXTENTS");
+    const size_t at = extents.find('=');
+    if (at != std::string::npos) {
+        std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &p.left, &p.right, &p.top, &p.bottom);
+    }
+    return p;
+}
+
+bool insideTheScreen(const Placement& p) {
+    return p.x - p.left >= 0 && p.y - p.top >= 0 && p.x + p.width + p.right <= 1366 && p.y + p.height + p.bottom <= 768;
+}
+
+TEST_P(LaptopScreen, TheWindowAndItsFrameLieInsideTheScreenWithTheSceneAt125Percent) {
+    XSession x(laptop(GetParam()));
+    ASSERT_TRUE(x.started()) << x.name() << " did not start";
+    ProgramWindow window(x);
+    ASSERT_TRUE(window.found());
+    Placement p;
+    // A window manager frames the window once it is mapped; the program fits it to the frame then.
+    ASSERT_TRUE(window.waitUntil([&](const Screenshot& shot) {
+        p = placementOf(x, window.id());
+        return insideTheScreen(p) && shot.width() == p.width && shot.height() == p.height;
+    })) << "content "
+        << p.width << "x" << p.height << " at " << p.x << "," << p.y << ", frame " << p.left << " " << p.right << " "
+        << p.top << " " << p.bottom;
+    EXPECT_EQ(p.width, 1000) << "the width fits: it stays 800 units at 125 %";
+    EXPECT_LE(p.height, 750);
+    // The heading, the gradient panel and the cards above the button's halo stay where they are when only
+    // the height changes.
+    const ScaledFrame frame(1.25);
+    EXPECT_TRUE(window.waitUntil([&](const Screenshot& shot) {
+        return frame.differingIn(shot, 210, 4, 450, 40) == 0 && frame.differingIn(shot, 50, 50, 250, 200) == 0 &&
+               frame.differingIn(shot, 550, 50, 750, 200) == 0;
+    })) << "the scene is not drawn at 125 %";
+    window.moveTo(300, 150);
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+}
+
+TEST_P(LaptopScreen, AFailedStartPrintsItsTwoLinesAndExitsOne) {
+    XSession x(laptop(GetParam()));
+    ASSERT_TRUE(x.started()) << x.name() << " did not start";
+    ChildProcess::Environment env = x.programEnvironment();
+    env.push_back({"SDL_RENDER_DRIVER", "no-such-driver"});
+    ChildProcess program(LUMIVANE_EXECUTABLE, env);
+    const ProcessResult result = program.wait(20000);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(
+        linesStartWith(result.standardError, {"Failed to create SDL renderer: ", "Failed to initialize application"}))
+        << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LaptopScreen,
+                         testing::Values(XSession::WindowManager::None, XSession::WindowManager::Openbox),
+                         [](const testing::TestParamInfo<XSession::WindowManager>& info) {
+                             return info.param == XSession::WindowManager::None ? std::string("X11")
+                                                                                : std::string("X11WithOpenbox");
+                         });
 
 }  // namespace

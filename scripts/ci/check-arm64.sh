@@ -7,7 +7,7 @@
 # With --package, also the arm64 .deb, cross-built as Debian builds for another architecture
 # (scripts/package.sh trixie --host-arch arm64), installed on a fresh arm64 root and used there by the
 # cross-built end-to-end tests. Usage: check-arm64.sh [--package]. Needs root, qemu-user 10 or later,
-# arch-test, mmdebstrap and the cross compiler (scripts/install-deps.sh --arm64 installs them). The cache is
+# arch-test, mmdebstrap and the cross compiler (scripts/install-deps.sh arm64 installs them). The cache is
 # /var/cache/lumivane-arm64, or LUMIVANE_ARM64_DIR; the build is build/arm64, the package build/package-arm64.
 set -euo pipefail
 package=no
@@ -38,7 +38,7 @@ build=$repo/build/arm64
 triplet=$(dpkg-architecture -a"$root_arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 toolchain=$repo/cross/$triplet.cmake
 [ -f "$toolchain" ] || { say "no toolchain file $toolchain"; exit 1; }
-command -v "$triplet-g++" >/dev/null || { say "$triplet-g++ is missing (scripts/install-deps.sh --arm64)"; exit 1; }
+command -v "$triplet-g++" >/dev/null || { say "$triplet-g++ is missing (scripts/install-deps.sh arm64)"; exit 1; }
 
 # The root: the cross build's sysroot (the -dev packages, with the C++ runtime its C++ libraries were built
 # against) and the suite's test bench (the X server, window

@@ -12,6 +12,7 @@ repo=$(cd "$here/../.." && pwd)
 steps_name="check-package [$release]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/../lib/release-root.sh"
+root_isolate "$@"
 started=$(date +%s)
 
 shopt -s nullglob
@@ -25,14 +26,14 @@ fi
 deb=${debs[0]}
 
 step_begin "the end-to-end tests, built on this machine"
-(cd "$repo" && { [ -f build/release/CMakeCache.txt ] || cmake --preset release; } &&
+(cd "$repo" && scripts/install-deps.sh test && { [ -f build/release/CMakeCache.txt ] || cmake --preset release; } &&
   cmake --build --preset release --target end_to_end_test) >>"$step_log" 2>&1 || step_fail
 step_end
 
 step_begin "fresh $release root (mmdebstrap, variant minbase)"
 root_create "$release" minbase
 # The test's X servers, compositors and runtime folders live in this machine's /tmp; the program inside
-# the root reaches them through the same paths.
+# the root reaches them through the same paths (a bind in the run's own mount namespace: see root_isolate).
 step_run mount --bind /tmp "$root_dir/tmp"
 step_end
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fresh Debian root file systems for the checks that try Lumivane on a clean machine of a given release:
 # build one with mmdebstrap from this machine's own mirror, mount what programs inside need, run commands in
-# it, and take it all down again. Sourced by the check scripts; needs root.
+# it, and take it all down again. Sourced by the check scripts; needs root. Nothing here ever mounts in the
+# machine's own mount table: a script that makes roots calls root_isolate first, and root_cached and
+# root_enter run their mounting commands in namespaces of their own.
 
 # The step runner, apt and the root check every script shares; the checks print a step's line when it ends,
 # with its time.
@@ -16,6 +18,64 @@ root_arch=""
 # The CPU qemu-user emulates there (QEMU_CPU, e.g. cortex-a72); empty for qemu's default, "max", which has
 # every extension qemu knows.
 root_qemu_cpu=""
+
+# root_isolate "$@": the first call of a script that makes roots with root_create. The script runs again,
+# once, in a private mount namespace and a PID namespace of its own. Every mount of the run (a root's /proc,
+# /sys and /dev, the folders bound into it, mmdebstrap's own) is made there and never in the machine's
+# table, so the kernel drops them all when the run ends, however it ends, and a root a killed run leaves
+# under /var/tmp holds only its own files, safe to remove. The whole script rather than each root_run gets
+# the namespace because the steps share mounts and processes: check-release's X server and `make run` span
+# several steps, and check-package's end-to-end tests start the program in the root from outside it.
+# The PID namespace keeps what was started in the run (an X server, the program, a build) from outliving
+# it: when its first process, the script, ends, the kernel kills every other.
+# This shell stays outside as the process its caller knows. On SIGHUP, SIGINT or SIGTERM it kills the
+# namespace at once (a shell would only see a signal once its current step had ended) and removes the roots
+# the run had made, which nothing mounts outside; if it is killed outright, unshare gets SIGKILL with it
+# (setpriv's parent-death signal), and the script and everything in the namespace get it next
+# (--kill-child).
+root_isolate() {
+  if [ "${lumivane_root_isolated:-}" = yes ]; then
+    unset lumivane_root_isolated
+    root_isolated=yes
+    root_list=${lumivane_root_list:-}
+    unset lumivane_root_list
+    return 0
+  fi
+  need_root "building a root file system"
+  root_list=$(mktemp)
+  # With job control the namespace runs in a process group of its own, which a terminal's Ctrl-C does not
+  # reach (the trap below ends it), and without the ignored SIGINT a shell gives a background command; it
+  # reads nothing, and a background group that read the terminal would be stopped.
+  set -m
+  lumivane_root_isolated=yes lumivane_root_list=$root_list \
+    setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
+    "$BASH" "$0" "$@" </dev/null &
+  root_isolated_pid=$!
+  set +m
+  root_signal=""
+  trap 'root_signal=129; kill -KILL "$root_isolated_pid"' HUP
+  trap 'root_signal=130; kill -KILL "$root_isolated_pid"' INT
+  trap 'root_signal=143; kill -KILL "$root_isolated_pid"' TERM
+  local status=0
+  wait "$root_isolated_pid" || status=$?
+  # A trapped signal ends the wait early: wait again for the namespace to be gone (without the shell's
+  # line about the job it killed).
+  while [ -n "$root_signal" ] && kill -0 "$root_isolated_pid" 2>/dev/null; do
+    { wait "$root_isolated_pid"; } 2>/dev/null || true
+  done
+  trap '' HUP INT TERM
+  local dir
+  while IFS= read -r dir; do
+    [ -d "$dir" ] || continue
+    if awk -v d="$dir" '$5 == d || index($5, d "/") == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; then
+      say "$dir has something mounted under it in this machine's table; left in place"
+    else
+      rm -rf "$dir"
+    fi
+  done <"$root_list"
+  rm -f "$root_list"
+  exit "${root_signal:-$status}"
+}
 
 # root_source_options MIRROR RELEASE: the options of the release's apt entry. A mirror that is a dated
 # snapshot keeps a testing release's Release file past its Valid-Until; for that release alone apt's
@@ -34,25 +94,29 @@ root_source_options() {
   fi
 }
 
-# root_create RELEASE VARIANT [PACKAGE,...]: a new root of the release under /var/tmp.
+# root_create RELEASE VARIANT [PACKAGE,...]: a new root of the release under /var/tmp, with /proc, /sys and
+# /dev mounted in it; only in a script that has called root_isolate.
 root_create() {
   local release=$1 variant=$2 include=${3:-}
   command -v mmdebstrap >/dev/null 2>&1 || { say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
   need_root "building a root file system"
+  [ "${root_isolated:-}" = yes ] || { say "root_create needs root_isolate first, or it would mount in this machine's table"; exit 1; }
   local mirror
   mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
   root_dir=$(mktemp -d /var/tmp/lumivane-root.XXXXXX)
   trap root_teardown EXIT
+  # root_isolate removes it if the script is killed.
+  printf '%s\n' "$root_dir" >>"$root_list"
   local options
   options=$(root_source_options "$mirror" "$release")
   step_run mmdebstrap --variant="$variant" ${include:+--include="$include"} "$release" "$root_dir/fs" \
     "deb ${options:+[$options] }$mirror $release main"
   root_dir=$root_dir/fs
-  # What programs inside expect of a running system; the name server comes from the host.
+  # What programs inside expect of a running system; the name server comes from the host. The namespace's
+  # mounts are private, so nothing mounted here reaches the machine's table.
   step_run mount -t proc proc "$root_dir/proc"
   step_run mount -t sysfs sysfs "$root_dir/sys"
   step_run mount --rbind /dev "$root_dir/dev"
-  step_run mount --make-rslave "$root_dir/dev"
   step_run cp -L /etc/resolv.conf "$root_dir/etc/resolv.conf"
 }
 
@@ -63,8 +127,10 @@ root_run() {
 }
 
 # Stops every process whose root is the root file system, unmounts it all and removes it; safe to call twice.
+# A signal cannot cut it short: the rm -rf must never start before everything under the root is unmounted.
 root_teardown() {
   [ -n "$root_dir" ] || return 0
+  trap '' HUP INT TERM
   local p r pass
   for pass in TERM KILL; do
     for p in /proc/[0-9]*; do
@@ -147,7 +213,7 @@ root_emulated() {
   for entry in /usr/share/qemu/binfmt.d/qemu-"$cpu".conf /usr/lib/binfmt.d/qemu-"$cpu".conf ""; do
     [ -z "$entry" ] || [ -f "$entry" ] && break
   done
-  [ -n "$entry" ] || { say "no qemu-user entry for $root_arch (scripts/install-deps.sh --arm64 installs qemu-user)"; return 1; }
+  [ -n "$entry" ] || { say "no qemu-user entry for $root_arch (scripts/install-deps.sh arm64 installs qemu-user)"; return 1; }
   # The namespace's first process waits until its users are mapped (by this process, which has the rights
   # to), then mounts what it needs. The script is single-quoted: it expands inside, not here.
   # shellcheck disable=SC2016

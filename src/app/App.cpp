@@ -5,6 +5,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/WindowPlacement.h"
 #include "platform/DisplayConnection.h"
 #include "platform/X11ErrorGuard.h"
 
@@ -33,6 +34,28 @@ float scaleOrOne(float scale) {
 
 int toInt(double value) {
     return static_cast<int>(std::lround(value));
+}
+
+// Why a window cannot be seen after one of its events, kept as SDL keeps its own flags: a minimised window
+// comes back when restored, maximised or shown, a hidden one when shown, a covered one when exposed.
+SDL_WindowFlags unseenAfter(SDL_EventType event, SDL_WindowFlags unseen) {
+    switch (event) {
+    case SDL_EVENT_WINDOW_MINIMIZED:
+        return unseen | SDL_WINDOW_MINIMIZED;
+    case SDL_EVENT_WINDOW_RESTORED:
+    case SDL_EVENT_WINDOW_MAXIMIZED:
+        return unseen & ~SDL_WINDOW_MINIMIZED;
+    case SDL_EVENT_WINDOW_HIDDEN:
+        return unseen | SDL_WINDOW_HIDDEN;
+    case SDL_EVENT_WINDOW_SHOWN:
+        return unseen & ~(SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED);
+    case SDL_EVENT_WINDOW_OCCLUDED:
+        return unseen | SDL_WINDOW_OCCLUDED;
+    case SDL_EVENT_WINDOW_EXPOSED:
+        return unseen & ~SDL_WINDOW_OCCLUDED;
+    default:
+        return unseen;
+    }
 }
 
 }  // namespace
@@ -73,6 +96,9 @@ bool App::init() {
         std::cerr << "Failed to create window: " << SDL_GetError() << std::endl;
         return false;
     }
+    // Inside the display's usable area, and off another running Lumivane's window: a smaller window shows
+    // less of the scene, still drawn at the display's scale.
+    placeWindow(window_);
     SDL_GetWindowSizeInPixels(window_, &pixelWidth_, &pixelHeight_);
     updateLayout(pixelWidth_, pixelHeight_);
 
@@ -84,12 +110,39 @@ bool App::init() {
         std::cerr << "Failed to show window: " << SDL_GetError() << std::endl;
         return false;
     }
+    // An X11 window manager frames the window only once it is shown: fitted again with its decorations. A
+    // change of size reaches the loop as a resize.
+    placeWindow(window_);
+
+#ifdef SDL_PLATFORM_WINDOWS
+    // While the user drags the window's border or title bar, Windows runs a loop of its own and the frame
+    // loop waits inside SDL_PollEvent until the mouse is released. SDL sends the new size and, from a timer
+    // in that loop, exposures: drawing from here keeps the frames coming at the new size meanwhile.
+    SDL_AddEventWatch(drawDuringModalLoop, this);
+#endif
 
     running_ = true;
     lastFrameTime_ = SDL_GetTicks();
 
     // updateLayout() has placed the button at the window's size; the radius is the record's own.
     button_.radius = 60;
+    return true;
+}
+
+bool SDLCALL App::drawDuringModalLoop(void* userdata, SDL_Event* event) {
+    App& app = *static_cast<App*>(userdata);
+    switch (event->type) {
+    case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+        // The same event still reaches handleEvents() later, which finds the layout already at that size.
+        app.updateLayout(event->window.data1, event->window.data2);
+        break;
+    case SDL_EVENT_WINDOW_EXPOSED:
+        app.advanceClock();
+        app.render();
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -121,20 +174,43 @@ void App::releaseRenderers() {
 RunResult App::run() {
     // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
     while (running_) {
-        handleEvents();
-
-        const Uint64 currentTime = SDL_GetTicks();
-        const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
-        lastFrameTime_ = currentTime;
-
-        update(deltaTime);
-        render();
-        SDL_Delay(16);
+        frame();
+        if (canBeSeen()) {
+            SDL_Delay(16);
+        } else if (running_) {
+            // Nothing is drawn until the window system says something: the window back, a resize, a quit.
+            // The event stays queued for the next frame, and the clock goes on by the ticks in between.
+            SDL_WaitEvent(nullptr);
+        }
     }
     return result_;
 }
 
+std::optional<RunResult> App::step() {
+    frame();
+    if (running_) {
+        return std::nullopt;
+    }
+    return result_;
+}
+
+void App::frame() {
+    handleEvents();
+    advanceClock();
+    render();
+}
+
+void App::advanceClock() {
+    const Uint64 currentTime = SDL_GetTicks();
+    const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
+    lastFrameTime_ = currentTime;
+    update(deltaTime);
+}
+
 void App::quit() {
+#ifdef SDL_PLATFORM_WINDOWS
+    SDL_RemoveEventWatch(drawDuringModalLoop, this);
+#endif
     releaseRenderers();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
@@ -172,6 +248,15 @@ void App::handleEvents() {
             updateLayout(w, h);
             break;
         }
+        case SDL_EVENT_WINDOW_MINIMIZED:
+        case SDL_EVENT_WINDOW_RESTORED:
+        case SDL_EVENT_WINDOW_MAXIMIZED:
+        case SDL_EVENT_WINDOW_HIDDEN:
+        case SDL_EVENT_WINDOW_SHOWN:
+        case SDL_EVENT_WINDOW_OCCLUDED:
+        case SDL_EVENT_WINDOW_EXPOSED:
+            unseenBecause_ = unseenAfter(static_cast<SDL_EventType>(event.type), unseenBecause_);
+            break;
         case SDL_EVENT_WINDOW_MOUSE_LEAVE:
             // No motion event follows the pointer out of the window, so the glow would otherwise stay.
             pointerInWindow_ = false;
@@ -215,6 +300,12 @@ void App::handleEvents() {
                 }
                 button_.pressed = false;
             }
+            // SDL makes a touch into mouse events of its own id; once the finger has lifted no pointer is left
+            // over the button, and no motion will come to say so.
+            if (event.button.which == SDL_TOUCH_MOUSEID) {
+                pointerInWindow_ = false;
+                button_.hovered = false;
+            }
             break;
         default:
             break;
@@ -254,12 +345,22 @@ void App::update(float deltaTime) {
 }
 
 void App::render() {
-    // No presenter after a lost device that could not be replaced, on the loop's last iteration.
-    if (renderer_ == nullptr) {
+    // No presenter after a lost device that could not be replaced, on the loop's last iteration; and
+    // nothing to draw for a window nobody can see.
+    if (renderer_ == nullptr || !canBeSeen()) {
         return;
     }
+    // Only what can differ from the frame last drawn is drawn and uploaded (src/drawing/Damage.h).
+    damage_.clear();
+    if (!sceneDamage_.next({width_, height_, displayScale_, animationTime_, button_}, damage_)) {
+        renderer_->damageAll();
+    }
+    for (const PixelRect& r : damage_) {
+        renderer_->damage({r.x, r.y, r.w, r.h});
+    }
     cairo_t* cr = renderer_->beginFrame();
-    // No drawing surface exists after a failed rebuild: skip the frame until a resize succeeds.
+    // No context after a rebuild that failed at the SDL or the Cairo surface: skip the frame until a resize
+    // succeeds.
     if (cr == nullptr) {
         return;
     }

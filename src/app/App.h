@@ -9,8 +9,11 @@
 #include <SDL3/SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "drawing/Damage.h"
 #include "drawing/Scene.h"
 #include "renderer/Renderer.h"
 
@@ -32,8 +35,12 @@ public:
     // Starts SDL, opens the window (width × height scene units) and its renderer, builds the presenter and
     // places the button.
     bool init();
-    // The frame loop: events, clock, drawing, a fixed 16 ms sleep, until a quit or a loss ends it.
+    // The frame loop: one frame, then a fixed 16 ms sleep, until a quit or a loss ends it. While nobody can
+    // see the window it waits for the window system's next event instead, and draws nothing.
     RunResult run();
+    // One iteration of that loop without its sleep, for a host that calls it once per display refresh (a
+    // browser page): nothing while the program goes on, how it ended once it has.
+    std::optional<RunResult> step();
     // Releases whatever init() created, in reverse order, and shuts SDL down; safe on a half-built App.
     void quit();
 
@@ -56,9 +63,18 @@ private:
     // A pointer position in window coordinates, in scene units.
     float toScene(float windowCoordinate) const;
 
+    // Frames drawn from SDL's event watch while Windows' own loop holds the frame loop (a window drag).
+    static bool SDLCALL drawDuringModalLoop(void* userdata, SDL_Event* event);
+
+    // One iteration of the loop: events, clock, update, drawing.
+    void frame();
     void handleEvents();
+    // The elapsed milliseconds since the last frame, in seconds, added to the animation clock.
+    void advanceClock();
     void update(float deltaTime);
     void render();
+    // Whether the window is on screen: not minimised, hidden or fully covered, as its events last said.
+    bool canBeSeen() const { return unseenBecause_ == 0; }
 
     std::string title_;
     int width_;  // the scene's size in scene units
@@ -78,4 +94,8 @@ private:
     float mouseX_ = 0.0f;  // the last pointer position, window coordinates
     float mouseY_ = 0.0f;
     bool pointerInWindow_ = false;
+    // Why the window cannot be seen, as SDL's flags: any of minimised, hidden and occluded.
+    SDL_WindowFlags unseenBecause_ = 0;
+    SceneDamage sceneDamage_;
+    std::vector<PixelRect> damage_;  // this frame's, kept to reuse its memory
 };

@@ -70,22 +70,43 @@ void drawText(cairo_t* cr, const char* text, double x, double y, double fontSize
     cairo_show_text(cr, text);
 }
 
-void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
+MovingParts movingParts(int width, int height, float time) {
+    MovingParts parts;
     // The horizontal drift and the curve's swing are computed in single precision, like the clock itself.
-    const double cx = width / 2.0 + static_cast<double>(std::sin(time) * 100.0f);
-    const double cy = height / 2.0 + std::cos(time * 0.7) * 50.0;
+    parts.discCentre = {width / 2.0 + static_cast<double>(std::sin(time) * 100.0f),
+                        height / 2.0 + std::cos(time * 0.7) * 50.0};
+
+    // The S-curve: fixed ends, control points swinging in opposite directions.
+    const double curveOffset = static_cast<double>(std::sin(time * 2.0f) * 50.0f);
+    parts.curve[0] = {50, static_cast<double>(height - 100)};
+    parts.curve[1] = {150, (height - 200) + curveOffset};
+    parts.curve[2] = {static_cast<double>(width - 150), (height - 200) - curveOffset};
+    parts.curve[3] = {static_cast<double>(width - 50), static_cast<double>(height - 100)};
+
+    // Ten wave lines, each half a radian ahead of the one above.
+    for (int i = 0; i < waveLineCount; ++i) {
+        const double offset = std::sin(time + i * 0.5) * 20;
+        const int y = 300 + i * 15;
+        parts.waves[i] = {{50, static_cast<double>(y)}, {250, y + offset}};
+    }
+    return parts;
+}
+
+void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
+    const MovingParts parts = movingParts(width, height, time);
 
     drawGradientRectangle(cr, 50, 50, 200, 150);
 
     // Three translucent discs stacked on one centre.
+    const Point centre = parts.discCentre;
     cairo_set_source_rgba(cr, 0.2, 0.6, 1.0, 0.3);
-    drawCircle(cr, cx, cy, 80);
+    drawCircle(cr, centre.x, centre.y, outerDiscRadius);
     cairo_fill(cr);
     cairo_set_source_rgba(cr, 0.3, 0.7, 1.0, 0.6);
-    drawCircle(cr, cx, cy, 60);
+    drawCircle(cr, centre.x, centre.y, 60);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.4, 0.8, 1.0);
-    drawCircle(cr, cx, cy, 40);
+    drawCircle(cr, centre.x, centre.y, 40);
     cairo_fill(cr);
 
     // Two cards anchored to the right edge.
@@ -96,21 +117,16 @@ void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
     drawRoundedRectangle(cr, width - 250, 170, 200, 100, 15);
     cairo_fill(cr);
 
-    // The S-curve: fixed ends, control points swinging in opposite directions.
-    const double curveOffset = static_cast<double>(std::sin(time * 2.0f) * 50.0f);
+    const Point* curve = parts.curve;
     cairo_set_source_rgb(cr, 1.0, 0.8, 0.2);
-    cairo_set_line_width(cr, 3);
-    cairo_move_to(cr, 50, height - 100);
-    cairo_curve_to(cr, 150, (height - 200) + curveOffset, width - 150, (height - 200) - curveOffset, width - 50,
-                   height - 100);
+    cairo_set_line_width(cr, curveLineWidth);
+    cairo_move_to(cr, curve[0].x, curve[0].y);
+    cairo_curve_to(cr, curve[1].x, curve[1].y, curve[2].x, curve[2].y, curve[3].x, curve[3].y);
     cairo_stroke(cr);
 
-    // Ten wave lines, each half a radian ahead of the one above.
     cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
-    for (int i = 0; i < 10; ++i) {
-        const double offset = std::sin(time + i * 0.5) * 20;
-        const int y = 300 + i * 15;
-        drawLine(cr, 50, y, 250, y + offset, 2);
+    for (const Segment& wave : parts.waves) {
+        drawLine(cr, wave.from.x, wave.from.y, wave.to.x, wave.to.y, waveLineWidth);
     }
 
     cairo_set_source_rgb(cr, 1, 1, 1);

@@ -29,6 +29,32 @@ void drawRoundedRectangle(cairo_t* cr, double x, double y, double w, double h, d
 // animation clock in seconds.
 void drawShapesDemo(cairo_t* cr, int width, int height, float time);
 
+// The scene's moving parts and their sizes. drawShapesDemo draws them from these figures, and the frame's
+// damage (src/drawing/Damage.h) is worked out from the same ones, so the two cannot drift apart.
+inline constexpr double outerDiscRadius = 80;  // the largest of the three discs, which all share one centre
+inline constexpr double curveLineWidth = 3;
+inline constexpr int waveLineCount = 10;
+inline constexpr double waveLineWidth = 2;
+
+struct Point {
+    double x;
+    double y;
+};
+
+struct Segment {
+    Point from;
+    Point to;
+};
+
+// Where the moving parts are at `time` in a `width` x `height` scene.
+struct MovingParts {
+    Point discCentre;
+    Point curve[4];  // start, first and second control point, end
+    Segment waves[waveLineCount];
+};
+
+MovingParts movingParts(int width, int height, float time);
+
 // The glossy round button with its halo, shadow, highlight and label.
 void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b, bool hovered,
                       bool pressed);

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The button sits 150 pixels left of the right edge at half height.
+// The button sits 150 scene units left of the right edge at half height.
 constexpr int buttonInsetFromRight = 150;
 
 }  // namespace

@@ -22,7 +22,7 @@ struct CircleButton {
     bool pressed = false;  // the left button went down on it and has not been released yet
 };
 
-// Puts the button 150 pixels left of the right edge at half height; its radius and colour stay.
+// Puts the button 150 scene units left of the right edge at half height; its radius and colour stay.
 void placeButton(CircleButton& button, int width, int height);
 
 // One whole frame as the window shows it: background, scene, then the button on top, in scene units on

@@ -1,12 +1,46 @@
 // Lumivane's entry point: `--help` and `--version` answer without a display; with no arguments, one window,
-// run until it is closed. Exit status 0 after a normal exit, 1 on a failure, 2 for an unknown argument.
+// run until it is closed. Exit status 0 after a normal exit, 1 on a failure (a help or version text that
+// could not be written included), 2 for an unknown argument.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "app/App.h"
+#include "platform/Console.h"
 #include "platform/DisplayConnection.h"
 
+// In a browser the program's frames are called by the browser's frame callback. LUMIVANE_WEB_DESKTOP_LOOP
+// builds it with the desktop's sleeping loop instead (under ASYNCIFY), for the benchmark that compares them.
+#if defined(__EMSCRIPTEN__) && !defined(LUMIVANE_WEB_DESKTOP_LOOP)
+#define LUMIVANE_BROWSER_FRAMES 1
+#include <emscripten.h>
+#endif
+
 namespace {
+
+#ifdef LUMIVANE_BROWSER_FRAMES
+// In a browser page a loop cannot block: the browser calls one frame per display refresh
+// (requestAnimationFrame), which a hidden tab does not get at all. SDL turns that timing into a zero timeout
+// when its renderer presents without vsync, so each frame sets it back. When the loop has ended the program
+// finishes here, as main would, since main's stack is left as it was when the loop began.
+void browserFrame(void* data) {
+    App& app = *static_cast<App*>(data);
+    const std::optional<RunResult> result = app.step();
+    if (!result) {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        return;
+    }
+    emscripten_cancel_main_loop();
+    // A page has no display connection to lose; a lost WebGL context that could not be replaced remains.
+    if (*result == RunResult::RendererLost) {
+        std::cerr << "The render device was lost and no renderer could be made again" << std::endl;
+    }
+    app.quit();
+    emscripten_force_exit(*result == RunResult::Quit ? 0 : 1);
+}
+#endif
 
 constexpr const char* usage =
     "Usage: lumivane [--help | --version]\n"
@@ -24,9 +58,8 @@ constexpr const char* usage =
     "  SDL_VIDEO_DRIVER   the window system SDL uses (for example x11 or wayland)\n"
     "  SDL_RENDER_DRIVER  the 2D render driver SDL uses (for example opengl or software)\n";
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// Everything the program does, its exit status returned.
+int runLumivane(int argc, char* argv[]) {
     // One known option alone, or nothing: anything else is named back to the user.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -37,10 +70,18 @@ int main(int argc, char* argv[]) {
         }
     }
     if (argc == 2) {
+        errno = 0;
         if (std::string_view(argv[1]) == "--version") {
             std::cout << "lumivane " LUMIVANE_VERSION << std::endl;
         } else {
-            std::cout << usage;
+            std::cout << usage << std::flush;
+        }
+        // An answer that could not be written (a full disk, say) is a failure, as for any GNU program.
+        if (!std::cout) {
+            const int error = errno;
+            const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+            std::cerr << "lumivane: write error" << reason << std::endl;
+            return 1;
         }
         return 0;
     }
@@ -50,6 +91,10 @@ int main(int argc, char* argv[]) {
         std::cerr << "Failed to initialize application" << std::endl;
         return 1;
     }
+#ifdef LUMIVANE_BROWSER_FRAMES
+    // Does not return: `app` stays on this stack while the browser calls the frames.
+    emscripten_set_main_loop_arg(browserFrame, &app, 0, true);
+#endif
     switch (app.run()) {
     case RunResult::Quit:
         return 0;
@@ -61,4 +106,17 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Started from Explorer rather than a terminal, no console window stays beside the program's own, and
+    // the lines a failure prints are shown in a message box before the program ends.
+    const bool consoleReleased = releaseOwnConsole();
+    const int status = runLumivane(argc, argv);
+    if (consoleReleased && status != 0) {
+        showReleasedConsoleLines("Lumivane");
+    }
+    return status;
 }

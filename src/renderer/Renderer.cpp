@@ -1,8 +1,40 @@
 // The Cairo-on-SDL presenter. SDL_PIXELFORMAT_ARGB8888 and CAIRO_FORMAT_ARGB32 are the same layout (one
-// native-endian 32-bit word per pixel, alpha on top), so Cairo's bytes go to the texture unconverted.
+// native-endian 32-bit word per pixel, alpha on top), so Cairo's bytes go to the texture unconverted; so does
+// SDL_PIXELFORMAT_XRGB8888, the same layout with the top byte unused, which every frame can use because every
+// frame is opaque.
 #include "renderer/Renderer.h"
 
 #include <iostream>
+
+namespace {
+
+// What one SDL_UpdateTexture costs beyond its pixels, as a number of pixels: two rectangles are uploaded as
+// their union when that adds fewer pixels than this (docs/performance.md has the measurement).
+constexpr long long perUploadPixels = 4096;
+
+long long area(const SDL_Rect& r) {
+    return static_cast<long long>(r.w) * r.h;
+}
+
+// The window's own layout where it is XRGB8888 and the renderer takes that natively, as on X11 and under
+// the offscreen driver: then SDL's software renderer copies the texture to the window row by row instead of
+// converting every pixel (0.74x to 0.77x the copy and present, docs/performance.md). The pixels are the same.
+SDL_PixelFormat textureFormat(SDL_Renderer* renderer) {
+    SDL_Window* window = SDL_GetRenderWindow(renderer);
+    if (window == nullptr || SDL_GetWindowPixelFormat(window) != SDL_PIXELFORMAT_XRGB8888) {
+        return SDL_PIXELFORMAT_ARGB8888;
+    }
+    const auto* formats = static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+        SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+    for (; formats != nullptr && *formats != SDL_PIXELFORMAT_UNKNOWN; ++formats) {
+        if (*formats == SDL_PIXELFORMAT_XRGB8888) {
+            return SDL_PIXELFORMAT_XRGB8888;
+        }
+    }
+    return SDL_PIXELFORMAT_ARGB8888;
+}
+
+}  // namespace
 
 Renderer::Renderer(SDL_Renderer* sdlRenderer, int width, int height)
     : sdlRenderer_(sdlRenderer), width_(width), height_(height) {}
@@ -26,22 +58,122 @@ void Renderer::resize(int width, int height) {
 
 void Renderer::rebuild() {
     cleanup();
-    // A failure has printed its line; frames are skipped until a later resize succeeds.
+    // A failure has printed its line and leaves what was built before it until a later resize builds it all
+    // again: frames are skipped while there is no context, drawn but not uploaded while there is no texture.
     createSurfaces();
 }
 
+void Renderer::damage(const SDL_Rect& rect) {
+    const SDL_Rect buffers{0, 0, width_, height_};
+    SDL_Rect inside;
+    if (!damagedAll_ && SDL_GetRectIntersection(&rect, &buffers, &inside)) {
+        damage_.push_back(inside);
+    }
+}
+
+void Renderer::damageAll() {
+    damagedAll_ = true;
+    damage_.clear();
+}
+
 cairo_t* Renderer::beginFrame() {
+    if (cairoContext_ != nullptr && !damagedAll_) {
+        planUploads();
+        if (!damagedAll_) {
+            clipToDamage();
+        }
+    }
     return cairoContext_;
 }
 
 void Renderer::endFrame() {
+    upload();
+    present();
+}
+
+void Renderer::upload() {
+    cairo_reset_clip(cairoContext_);
     // Cairo may still hold drawing back; flush it into the pixels before they are uploaded.
     cairo_surface_flush(cairoSurface_);
-    SDL_UpdateTexture(sdlTexture_, nullptr, sdlSurface_->pixels, sdlSurface_->pitch);
+    bool uploaded = true;
+    if (damagedAll_) {
+        uploaded = SDL_UpdateTexture(sdlTexture_, nullptr, sdlSurface_->pixels, sdlSurface_->pitch);
+    } else {
+        const int pitch = sdlSurface_->pitch;
+        for (const SDL_Rect& r : uploads_) {
+            const auto* first = static_cast<const Uint8*>(sdlSurface_->pixels) + r.y * pitch + r.x * 4;
+            uploaded = SDL_UpdateTexture(sdlTexture_, &r, first, pitch) && uploaded;
+        }
+    }
+    damage_.clear();
+    // A failed upload leaves the texture behind the surface: then the next frame goes up whole.
+    damagedAll_ = !uploaded;
+}
+
+void Renderer::present() {
     // The texture covers the whole target and replaces it (no blending, see createSurfaces()), so the target
-    // needs no clear first.
+    // needs no clear first. The present stays whole: SDL's renderers present whole frames, and a GL back
+    // buffer holds nothing to build on after a swap.
     SDL_RenderTexture(sdlRenderer_, sdlTexture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
+}
+
+void Renderer::planUploads() {
+    uploads_ = damage_;
+    for (bool united = true; united;) {
+        united = false;
+        for (size_t i = 0; i < uploads_.size() && !united; ++i) {
+            for (size_t j = i + 1; j < uploads_.size() && !united; ++j) {
+                SDL_Rect both;
+                SDL_GetRectUnion(&uploads_[i], &uploads_[j], &both);
+                if (area(both) <= area(uploads_[i]) + area(uploads_[j]) + perUploadPixels) {
+                    uploads_[i] = both;
+                    uploads_.erase(uploads_.begin() + static_cast<long>(j));
+                    united = true;
+                }
+            }
+        }
+    }
+    long long cost = 0;
+    for (const SDL_Rect& r : uploads_) {
+        cost += area(r) + perUploadPixels;
+    }
+    if (cost >= static_cast<long long>(width_) * height_ + perUploadPixels) {
+        damageAll();
+    }
+}
+
+void Renderer::clipToDamage() {
+    cairo_t* cr = cairoContext_;
+    // The clip needs a path of its own, in pixels whatever the caller's matrix. The caller's path, matrix and
+    // fill rule are put back afterwards, since the context's state carries over from frame to frame.
+    cairo_path_t* path = cairo_copy_path(cr);
+    const bool hadPoint = cairo_has_current_point(cr);
+    double pointX = 0, pointY = 0;
+    cairo_get_current_point(cr, &pointX, &pointY);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    const cairo_fill_rule_t fillRule = cairo_get_fill_rule(cr);
+
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    // Overlapping rectangles add up, never cancel out.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    for (const SDL_Rect& r : damage_) {
+        cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    }
+    cairo_clip(cr);
+
+    cairo_set_fill_rule(cr, fillRule);
+    cairo_set_matrix(cr, &matrix);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+    // A current point with nothing drawn from it yet (after text, say) is no part of a copied path.
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    if (hadPoint && (!cairo_has_current_point(cr) || x != pointX || y != pointY)) {
+        cairo_move_to(cr, pointX, pointY);
+    }
 }
 
 void Renderer::cleanup() {
@@ -65,6 +197,8 @@ void Renderer::cleanup() {
 }
 
 bool Renderer::createSurfaces() {
+    // New buffers hold nothing yet.
+    damageAll();
     sdlSurface_ = SDL_CreateSurface(width_, height_, SDL_PIXELFORMAT_ARGB8888);
     if (sdlSurface_ == nullptr) {
         std::cerr << "Failed to create SDL surface: " << SDL_GetError() << std::endl;
@@ -85,7 +219,7 @@ bool Renderer::createSurfaces() {
     }
 
     sdlTexture_ =
-        SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        SDL_CreateTexture(sdlRenderer_, textureFormat(sdlRenderer_), SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (sdlTexture_ == nullptr) {
         std::cerr << "Failed to create SDL texture: " << SDL_GetError() << std::endl;
         return false;
@@ -93,5 +227,8 @@ bool Renderer::createSurfaces() {
     // Every frame is opaque (the background clear covers every pixel), so copying the texture is the same
     // as blending it, without the blend's per-pixel work. A texture is created blending by default.
     SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_NONE);
+    // The texture has the target's size, so every pixel lands on one pixel and filtering changes nothing but
+    // the cost: on the GL renderers the copy takes 0.64x to 0.86x as long without it (docs/performance.md).
+    SDL_SetTextureScaleMode(sdlTexture_, SDL_SCALEMODE_NEAREST);
     return true;
 }

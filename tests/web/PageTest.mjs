@@ -1,22 +1,22 @@
-// The browser build in a real browser: serves build/web on 127.0.0.1, opens it in headless Chromium through
-// the DevTools protocol (over --remote-debugging-pipe, so no WebSocket library is needed) and checks the
-// canvas, the drawing against the snapshot tool's frames, the animation, the button under the pointer, the
-// end of the program on Escape and that the page throws nothing.
+// The browser build in a real browser: serves build/web on 127.0.0.1, opens it in headless Chromium (Debian's
+// own, driven through playwright-core) as a desktop at densities 1 and 2 and as a phone with touch, and checks
+// that the canvas fills the page at the device's density, the drawing against the snapshot tool's frames, the
+// animation, the button under the pointer and the finger, a change of density alone, that a hidden tab draws
+// nothing, the end of the program on Escape, and that the page fails no request and logs no error.
 // Usage: node tests/web/PageTest.mjs WEB_FOLDER SNAPSHOT_TOOL [CHROMIUM]
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { deflateSync, inflateSync } from "node:zlib";
+import { delimiter, join } from "node:path";
+import { chromium } from "playwright-core";
+import { PNG } from "pngjs";
 import { serveFolder } from "../../scripts/web-serve.mjs";
 
-const [webFolder, snapshotTool, chromium = "chromium"] = process.argv.slice(2);
+const [webFolder, snapshotTool, chromiumPath = "chromium"] = process.argv.slice(2);
 if (!webFolder || !snapshotTool) {
   console.error("usage: node tests/web/PageTest.mjs WEB_FOLDER SNAPSHOT_TOOL [CHROMIUM]");
   process.exit(2);
 }
-const width = 800;
-const height = 600;
 const scratch = mkdtempSync(join(tmpdir(), "lumivane-web-test-"));
 let failures = 0;
 
@@ -24,110 +24,56 @@ function check(ok, what, detail = "") {
   console.log(`${ok ? "ok" : "FAIL"} - ${what}${detail ? ` (${detail})` : ""}`);
   if (!ok) failures++;
 }
-
-// ---- PNG: 8-bit RGB or RGBA, not interlaced (what Chromium and Cairo write), to RGBA pixels ----
-function decodePng(bytes) {
-  let offset = 8;
-  let w = 0, h = 0, channels = 0;
-  const data = [];
-  while (offset < bytes.length) {
-    const length = bytes.readUInt32BE(offset);
-    const type = bytes.toString("latin1", offset + 4, offset + 8);
-    const body = bytes.subarray(offset + 8, offset + 8 + length);
-    if (type === "IHDR") {
-      w = body.readUInt32BE(0);
-      h = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0 || (body[9] !== 2 && body[9] !== 6)) throw new Error("unsupported PNG");
-      channels = body[9] === 6 ? 4 : 3;
-    } else if (type === "IDAT") {
-      data.push(body);
-    }
-    offset += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = w * channels;
-  const rows = Buffer.alloc(stride * h);
-  for (let y = 0; y < h; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const out = rows.subarray(y * stride, (y + 1) * stride);
-    const up = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-    for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? out[i - channels] : 0;
-      const b = up[i];
-      let predictor = 0;
-      if (filter === 1) predictor = a;
-      else if (filter === 2) predictor = b;
-      else if (filter === 3) predictor = (a + b) >> 1;
-      else if (filter === 4) {
-        const c = i >= channels ? up[i - channels] : 0;
-        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
-        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      out[i] = (line[i] + predictor) & 0xff;
-    }
-  }
-  const rgba = Buffer.alloc(w * h * 4, 0xff);
-  for (let i = 0; i < w * h; i++) {
-    rgba[i * 4] = rows[i * channels];
-    rgba[i * 4 + 1] = rows[i * channels + 1];
-    rgba[i * 4 + 2] = rows[i * channels + 2];
-  }
-  return { width: w, height: h, rgba };
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// Polls PROBE until it gives something true or the deadline passes: the last value it gave.
+async function until(probe, ms = 10000) {
+  const deadline = Date.now() + ms;
+  let value;
+  do {
+    value = await probe();
+    if (value) return value;
+    await sleep(50);
+  } while (Date.now() < deadline);
+  return value;
 }
 
-// RGBA pixels to an 8-bit RGBA PNG (filter 0 on every row), for the pictures a failed comparison leaves.
-function encodePng(image) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => { let c = 0xffffffff; for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
-  const chunk = (type, body) => {
-    const out = Buffer.alloc(12 + body.length);
-    out.writeUInt32BE(body.length, 0);
-    out.write(type, 4, "latin1");
-    body.copy(out, 8);
-    out.writeUInt32BE(crc(out.subarray(4, 8 + body.length)), 8 + body.length);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(image.width, 0);
-  header.writeUInt32BE(image.height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const rows = Buffer.alloc((image.width * 4 + 1) * image.height);
-  for (let y = 0; y < image.height; y++) image.rgba.copy(rows, y * (image.width * 4 + 1) + 1, y * image.width * 4, (y + 1) * image.width * 4);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header),
-                        chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
-}
-
-const pixel = (image, x, y) => [...image.rgba.subarray((y * image.width + x) * 4, (y * image.width + x) * 4 + 3)];
+// ---- pictures: RGBA pixels, as pngjs reads them ----
+const decodePng = (bytes) => PNG.sync.read(bytes);
+const pixel = (image, x, y) => [...image.data.subarray((y * image.width + x) * 4, (y * image.width + x) * 4 + 3)];
+const word = (image, x, y) => image.data.readUInt32BE((y * image.width + x) * 4);
 
 // ---- the reference: the snapshot tool's frames, and the pixels that stay the same while the scene moves ----
 let snapshots = 0;
-function snapshot(time, flags = []) {
+function snapshot({ width, height, scale = 1, time = 0, flags = [] }) {
   const file = join(scratch, `snapshot-${snapshots++}.png`);
+  const args = ["--output", file, "--width", String(width), "--height", String(height), "--scale", String(scale),
+                "--time", String(time), ...flags];
   return new Promise((done, fail) => {
-    execFile(snapshotTool, ["--output", file, "--time", String(time), ...flags], (error) =>
-      error ? fail(error) : done(decodePng(readFileSync(file))));
+    execFile(snapshotTool, args, (error) => (error ? fail(error) : done(decodePng(readFileSync(file)))));
   });
 }
 // Times every 0.65 s over the animation's 20π-second loop, so that each moving shape passes nearly every pixel
 // it ever covers in one of them (it moves by far less than its own size between two). The button does not move,
-// so which pixels stay still does not depend on its state.
+// so which pixels stay still does not depend on its state. Found at one pixel per scene unit; a scene unit is
+// still at any scale when it is at this one.
 const referenceTimes = Array.from({ length: 97 }, (_, i) => i * 0.65);
-async function stillPixels() {
-  const frames = [];
-  for (let i = 0; i < referenceTimes.length; i += 4) {
-    frames.push(...await Promise.all(referenceTimes.slice(i, i + 4).map((t) => snapshot(t))));
-  }
+const stillCache = new Map();
+async function stillUnits(width, height) {
+  const key = `${width}x${height}`;
+  if (stillCache.has(key)) return stillCache.get(key);
   const moving = new Uint8Array(width * height);
-  for (let i = 0; i < width * height; i++) {
-    moving[i] = frames.some((f) => f.rgba.readUInt32BE(i * 4) !== frames[0].rgba.readUInt32BE(i * 4)) ? 1 : 0;
+  let first;
+  for (let i = 0; i < referenceTimes.length; i += 8) {
+    const frames = await Promise.all(referenceTimes.slice(i, i + 8).map((time) => snapshot({ width, height, time })));
+    first ??= frames[0];
+    for (const f of frames) {
+      for (let p = 0; p < width * height; p++) {
+        if (f.data.readUInt32BE(p * 4) !== first.data.readUInt32BE(p * 4)) moving[p] = 1;
+      }
+    }
   }
   // Samples of the loop can agree by chance at the edge of a moving shape, and miss a sliver where it turns:
-  // a pixel counts as still only when nothing within three pixels of it moved.
+  // a unit counts as still only when nothing within three units of it moved.
   const still = new Uint8Array(width * height);
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
@@ -141,21 +87,25 @@ async function stillPixels() {
       still[y * width + x] = near ? 0 : 1;
     }
   }
-  return still;
+  const result = { width, height, still };
+  stillCache.set(key, result);
+  return result;
 }
-// The snapshot tool's frame for a state of the button, with the pixels to compare.
-const reference = async (still, flags = []) => ({ frame: await snapshot(0, flags), still });
+// The snapshot tool's frame for a scene and a state of the button, with the units that do not move.
+const reference = async (scene, scale, flags = []) =>
+  ({ frame: await snapshot({ width: scene.width, height: scene.height, scale, flags }), scale, units: scene });
+const stillAt = (ref, x, y) => ref.units.still[Math.floor(y / ref.scale) * ref.units.width + Math.floor(x / ref.scale)];
 
-// Compares a box of the page's frame with the reference at the pixels that do not move: how many differ,
-// and by how much at most.
-function compare(page, reference, box) {
+// Compares a box (in scene units) of the page's frame with the reference at the pixels that do not move: how
+// many differ, and by how much at most.
+function compare(page, ref, box) {
   let differing = 0, compared = 0, largest = 0;
-  for (let y = box.y0; y < box.y1; y++) {
-    for (let x = box.x0; x < box.x1; x++) {
-      const i = y * width + x;
-      if (!reference.still[i]) continue;
+  const s = ref.scale;
+  for (let y = Math.round(box.y0 * s); y < Math.round(box.y1 * s); y++) {
+    for (let x = Math.round(box.x0 * s); x < Math.round(box.x1 * s); x++) {
+      if (!stillAt(ref, x, y)) continue;
       compared++;
-      const a = pixel(page, x, y), b = pixel(reference.frame, x, y);
+      const a = pixel(page, x, y), b = pixel(ref.frame, x, y);
       const diff = Math.max(...a.map((v, c) => Math.abs(v - b[c])));
       if (diff > 0) differing++;
       largest = Math.max(largest, diff);
@@ -166,31 +116,56 @@ function compare(page, reference, box) {
 // A failed comparison leaves the page's frame, the reference and their difference (red where a still pixel
 // differs) side by side in one picture beside the web folder.
 const failureFolder = join(webFolder, "..", "web-test-failures");
-function keepPictures(name, page, reference) {
-  const side = { width: width * 3, height, rgba: Buffer.alloc(width * 3 * height * 4, 0xff) };
+function keepPictures(name, page, ref) {
+  const { width, height } = ref.frame;
+  const side = new PNG({ width: width * 3, height });
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
       const i = (y * width + x) * 4;
-      page.rgba.copy(side.rgba, (y * width * 3 + x) * 4, i, i + 4);
-      reference.frame.rgba.copy(side.rgba, (y * width * 3 + width + x) * 4, i, i + 4);
-      const same = page.rgba.readUInt32BE(i) === reference.frame.rgba.readUInt32BE(i);
-      const grey = reference.still[y * width + x] ? 0 : 60;
-      side.rgba.set(same ? [grey, grey, grey] : reference.still[y * width + x] ? [255, 0, 0] : [90, 90, 90],
-                    (y * width * 3 + 2 * width + x) * 4);
+      const out = (column) => (y * width * 3 + column * width + x) * 4;
+      page.data.copy(side.data, out(0), i, i + 4);
+      ref.frame.data.copy(side.data, out(1), i, i + 4);
+      const still = stillAt(ref, x, y);
+      const same = page.data.readUInt32BE(i) === ref.frame.data.readUInt32BE(i);
+      const grey = still ? 0 : 60;
+      side.data.set([...(same ? [grey, grey, grey] : still ? [255, 0, 0] : [90, 90, 90]), 255], out(2));
     }
   }
   mkdirSync(failureFolder, { recursive: true });
   const file = join(failureFolder, `${name.replace(/[^a-z0-9]+/gi, "-")}.png`);
-  writeFileSync(file, encodePng(side));
+  writeFileSync(file, PNG.sync.write(side));
   return file;
 }
 const describe = (r) => `${r.differing} of ${r.compared} still pixels differ, by up to ${r.largest}`;
+// Checks a box pixel for pixel (or within TOLERANCE of 255), leaving pictures when it does not match.
+function checkMatch(what, page, ref, box, tolerance = 0) {
+  const r = compare(page, ref, box);
+  const ok = r.compared > 0 && r.largest <= tolerance;
+  check(ok, what, describe(r) + (ok ? "" : `; see ${keepPictures(what, page, ref)}`));
+  return ok;
+}
 
-function changedPixels(a, b, box) {
+// Polls the page's frame until a box of it matches the reference (within TOLERANCE of 255) or the deadline
+// passes, and checks the last frame, leaving pictures when it does not match.
+async function checkShows(what, page, g, ref, box, tolerance = 0, ms = 10000) {
+  let shot;
+  await until(async () => {
+    shot = await screenshot(page, g);
+    return shot.width === ref.frame.width && shot.height === ref.frame.height &&
+           compare(shot, ref, box).largest <= tolerance;
+  }, ms);
+  if (shot.width !== ref.frame.width || shot.height !== ref.frame.height) {
+    check(false, what, `the page's frame is ${shot.width}x${shot.height}, the reference ${ref.frame.width}x${ref.frame.height}`);
+    return false;
+  }
+  return checkMatch(what, shot, ref, box, tolerance);
+}
+
+function changedPixels(a, b, box, scale) {
   let changed = 0;
-  for (let y = box.y0; y < box.y1; y++) {
-    for (let x = box.x0; x < box.x1; x++) {
-      if (a.rgba.readUInt32BE((y * width + x) * 4) !== b.rgba.readUInt32BE((y * width + x) * 4)) changed++;
+  for (let y = Math.round(box.y0 * scale); y < Math.round(box.y1 * scale); y++) {
+    for (let x = Math.round(box.x0 * scale); x < Math.round(box.x1 * scale); x++) {
+      if (word(a, x, y) !== word(b, x, y)) changed++;
     }
   }
   return changed;
@@ -204,229 +179,373 @@ const mulUn8 = (a, b) => { const t = a * b + 0x80; return ((t >> 8) + t) >> 8; }
 const over = ([r, g, b, a], dst) => [r * a, g * a, b * a].map((v, c) => channel(v) + mulUn8(dst[c], 255 - channel(a)));
 const background = [0.1, 0.1, 0.15].map(channel);
 
-// ---- the browser, through the DevTools protocol on file descriptors 3 (commands) and 4 (replies) ----
+// Where things are in a scene of W x H units: the scene's layout rules.
+const layout = ({ width: w, height: h }) => {
+  const bx = w - 150, by = h / 2;
+  return {
+    heading: { x0: w / 2 - 190, y0: 4, x1: w / 2 + 30, y1: 40 },
+    footer: { x0: 10, y0: h - 40, x1: 130, y1: h - 10 },
+    label: { x0: bx - 30, y0: by - 16, x1: bx + 30, y1: by + 12 },
+    buttonBox: { x0: bx - 80, y0: by - 80, x1: bx + 80, y1: by + 86 },
+    body: { x0: bx - 50, y0: by - 50, x1: bx + 50, y1: by + 50 },
+    button: { x: bx, y: by },
+    whole: { x0: 0, y0: 0, x1: w, y1: h },
+    orangeCard: [w - 100, 100],
+    greenCard: [w - 200, 190],
+  };
+};
+
+// ---- the browser: Debian's Chromium, started here, driven by playwright over the DevTools protocol ----
+// Playwright's own launch emulates focus on every page, which keeps a background tab visible: the browser is
+// started here instead, and playwright attaches to it without its default overrides on the first tab.
+const commonFlags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--force-color-profile=srgb", "--enable-unsafe-swiftshader"];
 const profile = join(scratch, "profile");
-const flags = [
-  "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`, "--remote-debugging-pipe",
-  "--force-device-scale-factor=1", "--force-color-profile=srgb",
-  ...(process.getuid() === 0 ? ["--no-sandbox"] : []), "about:blank",
-];
-// In a process group of its own, so that its helper processes can be waited for when it has gone.
-let nextId = 1;
-const pending = new Map();
-const browser = spawn(chromium, flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], detached: true });
+const browserProcess = spawn(chromiumPath, [
+  "--headless", ...commonFlags, `--user-data-dir=${profile}`, "--remote-debugging-port=0",
+  ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "about:blank",
+], { stdio: ["ignore", "ignore", "pipe"], detached: true });
+// The same Chromium by path, for playwright's own launch.
+const chromiumExecutable = () => (chromiumPath.includes("/") ? chromiumPath
+  : (process.env.PATH ?? "").split(delimiter).map((d) => join(d, chromiumPath)).find((f) => existsSync(f)));
 let browserLog = "";
-browser.on("error", (error) => { browserLog += `\ncannot start ${chromium}: ${error.message}`; });
-// A browser that has gone answers nothing more: every command still waiting fails at once.
-browser.stdio[3].on("error", () => {});
-browser.on("exit", (code, signal) => {
-  for (const { fail, method } of pending.values()) fail(new Error(`${method}: the browser ended (${signal ?? code})`));
-  pending.clear();
+const endpoint = new Promise((done, fail) => {
+  browserProcess.on("error", (error) => fail(new Error(`cannot start ${chromiumPath}: ${error.message}`)));
+  browserProcess.on("exit", (code, signal) => fail(new Error(`${chromiumPath} ended (${signal ?? code})`)));
+  browserProcess.stderr.on("data", (chunk) => {
+    browserLog = (browserLog + chunk).slice(-4000);
+    const found = /DevTools listening on (ws:\/\/\S+)/.exec(browserLog);
+    if (found) done(found[1]);
+  });
 });
-browser.stdio[2].on("data", (chunk) => { browserLog = (browserLog + chunk).slice(-4000); });
-const listeners = [];
-let incoming = Buffer.alloc(0);
-browser.stdio[4].on("data", (chunk) => {
-  incoming = Buffer.concat([incoming, chunk]);
-  let end;
-  while ((end = incoming.indexOf(0)) >= 0) {
-    const message = JSON.parse(incoming.toString("utf8", 0, end));
-    incoming = incoming.subarray(end + 1);
-    if (message.id && pending.has(message.id)) {
-      const { done, fail, method } = pending.get(message.id);
-      pending.delete(message.id);
-      message.error ? fail(new Error(`${method}: ${message.error.message}`)) : done(message.result);
-    } else {
-      for (const listener of listeners) listener(message);
+
+// The answers the server sent whole, by path: how many of them no browser has yet called aborted.
+const sentWhole = new Map();
+// Everything a page does wrong that it should not: uncaught exceptions, failed requests, answers of 400 and
+// more, and errors and warnings on the console other than the software WebGL's own performance notes.
+// Chromium, on a busy machine, at times reports a fetch whose body the page has read to its end as aborted
+// (net::ERR_ABORTED after a 200): such a request counts as failed only when the server did not send it whole.
+function watch(page) {
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
+  page.on("requestfailed", async (request) => {
+    const path = new URL(request.url()).pathname;
+    const status = (await request.response().catch(() => null))?.status();
+    if (request.failure()?.errorText === "net::ERR_ABORTED" && status === 200 && sentWhole.get(path) > 0) {
+      sentWhole.set(path, sentWhole.get(path) - 1);
+      return;
     }
-  }
-});
-function send(method, params = {}, sessionId) {
-  if (browser.pid === undefined || browser.exitCode !== null) return Promise.reject(new Error(`${method}: no browser`));
-  const id = nextId++;
-  browser.stdio[3].write(JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) }) + "\0");
-  return new Promise((done, fail) => {
-    pending.set(id, { done, fail, method });
-    setTimeout(() => fail(new Error(`${method}: no answer within 30 s`)), 30000).unref();
+    problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`);
   });
+  page.on("response", (response) => { if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`); });
+  page.on("console", (message) => {
+    if ((message.type() === "error" || message.type() === "warning") && !message.text().startsWith("[.WebGL-")) {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  return problems;
 }
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-let server;
-async function main() {
-  server = await serveFolder(webFolder);
-  const url = `http://127.0.0.1:${server.address().port}/index.html`;
-  const { targetInfos } = await send("Target.getTargets");
-  const target = targetInfos.find((t) => t.type === "page");
-  const { sessionId } = await send("Target.attachToTarget", { targetId: target.targetId, flatten: true });
-  const page = (method, params) => send(method, params, sessionId);
-  const evaluate = async (expression) =>
-    (await page("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true })).result.value;
-
-  const exceptions = [];
-  const consoleErrors = [];
-  listeners.push((m) => {
-    if (m.sessionId !== sessionId) return;
-    if (m.method === "Runtime.exceptionThrown") exceptions.push(m.params.exceptionDetails.exception?.description ?? m.params.exceptionDetails.text);
-    if (m.method === "Runtime.consoleAPICalled" && m.params.type === "error") consoleErrors.push(m.params.args.map((a) => a.value ?? a.description).join(" "));
-  });
-  await page("Runtime.enable");
-  await page("Page.enable");
-  // A viewport the whole page fits in (a headless window's own viewport is smaller than the window).
-  const viewport = { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false };
-  await page("Emulation.setDeviceMetricsOverride", viewport);
-  // Each frame is one texture upload through WebGL: counting them gives the page's frame rate.
-  await page("Page.addScriptToEvaluateOnNewDocument", { source: `
-      window.lumivaneUploads = 0;
-      for (const gl of [WebGLRenderingContext, WebGL2RenderingContext]) {
-        const upload = gl.prototype.texSubImage2D;
-        gl.prototype.texSubImage2D = function (...args) { window.lumivaneUploads++; return upload.apply(this, args); };
-      }` });
-  await page("Page.navigate", { url });
-
-  // Running once the runtime is up and the first frames have been drawn.
-  let started = false;
-  for (let i = 0; i < 300 && !started; i++) {
-    await sleep(100);
-    started = await evaluate(`document.getElementById("status").textContent === ""`);
+// Each frame is one texture upload through WebGL: counting them counts the frames the page draws.
+const countUploads = () => {
+  window.lumivaneUploads = 0;
+  for (const gl of [WebGLRenderingContext, WebGL2RenderingContext]) {
+    const upload = gl.prototype.texSubImage2D;
+    gl.prototype.texSubImage2D = function (...args) { window.lumivaneUploads++; return upload.apply(this, args); };
   }
-  check(started, "the program starts in the page within 30 s");
-  if (!started) return;
-  await sleep(500);
+};
+const uploads = (page) => page.evaluate(() => window.lumivaneUploads);
+// Waits until the page has drawn N more frames: whatever happened before is in the last of them.
+async function framesLater(page, n = 2) {
+  const start = await uploads(page);
+  return until(async () => (await uploads(page)) >= start + n, 5000);
+}
+// Opens the page and waits for the program's first frames; false if it never starts.
+async function open(page, url) {
+  await page.addInitScript(countUploads);
+  await page.goto(url);
+  return until(() => page.evaluate(() => document.getElementById("status").textContent === "" &&
+                                         window.lumivaneUploads > 1), 30000);
+}
+const geometry = (page) => page.evaluate(() => {
+  const c = document.getElementById("canvas").getBoundingClientRect();
+  const header = document.querySelector("header").getBoundingClientRect();
+  const canvas = document.getElementById("canvas");
+  return { x: c.x, y: c.y, cssWidth: c.width, cssHeight: c.height, width: canvas.width, height: canvas.height,
+           headerBottom: header.bottom, innerWidth, innerHeight, dpr: devicePixelRatio };
+});
+// The canvas as the device shows it, one picture pixel per device pixel. A screenshot has the density of the
+// DevTools session that set it: a page whose density a test session has changed is taken through that one.
+const densitySessions = new WeakMap();
+async function screenshot(page, g) {
+  const clip = { x: g.x, y: g.y, width: g.cssWidth, height: g.cssHeight };
+  if (!densitySessions.has(page)) return decodePng(await page.screenshot({ clip, scale: "device" }));
+  const { data } = await densitySessions.get(page).send("Page.captureScreenshot", { format: "png", clip: { ...clip, scale: 1 } });
+  return decodePng(Buffer.from(data, "base64"));
+}
 
-  const canvas = await evaluate(`(() => { const c = document.getElementById("canvas");
-      const r = c.getBoundingClientRect();
-      return { x: r.x, y: r.y, cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height }; })()`);
-  check(canvas.width === width && canvas.height === height && canvas.cssWidth === width && canvas.cssHeight === height,
-        "the canvas is 800x600, in pixels and on the page", JSON.stringify(canvas));
-  const screenshot = async () => decodePng(Buffer.from((await page("Page.captureScreenshot", {
-    format: "png", clip: { x: canvas.x, y: canvas.y, width, height, scale: 1 } })).data, "base64"));
-  const pointer = (type, x, y, extra = {}) =>
-    page("Input.dispatchMouseEvent", { type, x: canvas.x + x, y: canvas.y + y, ...extra });
-  // A frame is drawn every 16 ms plus the drawing; this leaves several for each change to show.
-  const settle = () => sleep(300);
+// ---- the rows ----
+const rows = [
+  { name: "desktop 1280x800 at DPR 1", viewport: { width: 1280, height: 800 }, dpr: 1, all: true },
+  { name: "desktop 1280x800 at DPR 2", viewport: { width: 1280, height: 800 }, dpr: 2 },
+  { name: "phone 390x844 at DPR 3, touch", viewport: { width: 390, height: 844 }, dpr: 3, touch: true },
+];
 
+async function row(browser, url, spec) {
+  console.log(`# ${spec.name}`);
+  const context = await browser.newContext({ viewport: spec.viewport, deviceScaleFactor: spec.dpr,
+                                             isMobile: !!spec.touch, hasTouch: !!spec.touch });
+  const page = await context.newPage();
+  const problems = watch(page);
+  try {
+    const started = await open(page, url);
+    check(started, `${spec.name}: the program starts in the page within 30 s`);
+    if (!started) return;
+
+    // The canvas takes the page below the header, whole CSS pixels, and its backing store has every device pixel.
+    const g = await geometry(page);
+    const fills = g.x === 0 && g.y === g.headerBottom && g.cssWidth === spec.viewport.width &&
+                  g.y + g.cssHeight === spec.viewport.height && Number.isInteger(g.cssHeight) &&
+                  g.innerWidth === spec.viewport.width && g.dpr === spec.dpr;
+    check(fills, `${spec.name}: the canvas fills the width and the height below the header`, JSON.stringify(g));
+    check(g.width === g.cssWidth * spec.dpr && g.height === g.cssHeight * spec.dpr,
+          `${spec.name}: the canvas's backing store is its CSS size times the density`, `${g.width}x${g.height}`);
+    const scene = await stillUnits(g.cssWidth, g.cssHeight);
+    const at = layout(scene);
+    const rest = await reference(scene, spec.dpr);
+    await checkShows(`${spec.name}: the heading matches the snapshot tool's frame at that scale pixel for pixel`, page, g,
+                     rest, at.heading);
+    const first = await screenshot(page, g);
+    if (spec.all) await everything(page, context, g, scene, at, rest, first, spec);
+    if (spec.dpr === 2) {
+      // The pointer hits the button where it is drawn at this density.
+      await page.mouse.move(g.x + at.button.x, g.y + at.button.y);
+      await checkShows(`${spec.name}: under the pointer the button is lit as the snapshot tool draws it`, page, g,
+                       await reference(scene, spec.dpr, ["--hover"]), at.buttonBox, 2);
+    }
+    if (spec.touch) await touch(page, context, g, scene, at, spec);
+  } finally {
+    check(problems.length === 0, `${spec.name}: no failed request, uncaught exception, console error or warning`,
+          problems.join("; "));
+    await context.close();
+  }
+}
+
+// The desktop row at density 1 checks all of the drawing and the mouse, then the browser's own events.
+async function everything(page, context, g, scene, at, rest, first, spec) {
+  const s = spec.dpr;
   // The whole page as a visitor sees it, kept beside the web folder for a person to look at.
   const pagePicture = join(webFolder, "..", "web-test-page.png");
-  writeFileSync(pagePicture, Buffer.from((await page("Page.captureScreenshot", { format: "png" })).data, "base64"));
+  writeFileSync(pagePicture, await page.screenshot());
   console.log(`# the page as it looks: ${pagePicture}`);
 
-  // The resting frame.
-  const still = await stillPixels();
-  const rest = await reference(still);
-  const first = await screenshot();
-  const heading = { x0: 210, y0: 4, x1: 430, y1: 40 };
-  const footer = { x0: 10, y0: 560, x1: 130, y1: 590 };
-  const label = { x0: 620, y0: 284, x1: 680, y1: 312 };
-  for (const [name, box] of [["heading", heading], ["footer", footer], ["button's label", label]]) {
-    const r = compare(first, rest, box);
-    const ok = r.compared > 0 && r.differing === 0;
-    check(ok, `the ${name} matches the snapshot tool's frame pixel for pixel`,
-          describe(r) + (ok ? "" : `; see ${keepPictures(name, first, rest)}`));
-  }
-  const whole = compare(first, rest, { x0: 0, y0: 0, x1: width, y1: height });
-  check(whole.largest <= 2, "every pixel that stays still matches the snapshot tool's frame within 2 of 255",
-        describe(whole) + (whole.largest <= 2 ? "" : `; see ${keepPictures("whole frame", first, rest)}`));
+  checkMatch("the footer matches the snapshot tool's frame pixel for pixel", first, rest, at.footer);
+  checkMatch("the button's label matches the snapshot tool's frame pixel for pixel", first, rest, at.label);
+  checkMatch("every pixel that stays still matches the snapshot tool's frame within 2 of 255", first, rest, at.whole, 2);
   const points = [
     ["the background", [5, 5], background],
-    ["the orange card", [700, 100], over([1.0, 0.5, 0.2, 0.8], background)],
-    ["the green card", [600, 190], over([0.2, 1.0, 0.5, 0.8], background)],
+    ["the orange card", at.orangeCard, over([1.0, 0.5, 0.2, 0.8], background)],
+    ["the green card", at.greenCard, over([0.2, 1.0, 0.5, 0.8], background)],
   ];
   for (const [name, [x, y], expected] of points) {
-    const got = pixel(first, x, y);
+    const got = pixel(first, x * s, y * s);
     check(got.every((v, c) => v === expected[c]), `${name} at (${x}, ${y}) has the colour the drawing rules give`,
           `got ${got}, expected ${expected}`);
   }
 
   // The animation runs: a second later the moving shapes are elsewhere, the still ones where they were.
-  const uploads = await evaluate("window.lumivaneUploads");
+  const before = await uploads(page);
   const counted = Date.now();
-  await sleep(1000);
-  const later = await screenshot();
-  const rate = ((await evaluate("window.lumivaneUploads")) - uploads) / ((Date.now() - counted) / 1000);
+  const moved = await until(async () => {
+    if (Date.now() - counted < 1000) return 0;
+    return changedPixels(first, await screenshot(page, g), at.whole, s) > 1000;
+  });
+  const rate = ((await uploads(page)) - before) / ((Date.now() - counted) / 1000);
   console.log(`# frames presented a second: ${rate.toFixed(1)}`);
-  const moved = changedPixels(first, later, { x0: 0, y0: 0, x1: width, y1: height });
-  check(moved > 1000, "the scene moves: a second later many pixels differ", `${moved} pixels`);
-  check(compare(later, rest, heading).differing === 0, "the heading stays still");
+  check(moved, "the scene moves: a second later many pixels differ");
+  check(compare(await screenshot(page, g), rest, at.heading).differing === 0, "the heading stays still");
+
+  // A larger browser window: the canvas follows, and the button sits 150 units from the new right edge. (With
+  // a canvas 940 high, headless Chromium's screenshot differs from the frame the program uploads by up to 12
+  // at horizontal edges near the bottom; at 840 it does not.)
+  await page.setViewportSize({ width: 1400, height: 900 });
+  const resized = await until(async () => {
+    const r = await geometry(page);
+    return r.cssWidth === 1400 && r.y + r.cssHeight === 900 && r.width === 1400 * s && r.height === r.cssHeight * s ? r : null;
+  });
+  check(!!resized, "a larger browser window makes the canvas as large", JSON.stringify(resized ?? await geometry(page)));
+  if (resized) {
+    const larger = await stillUnits(resized.cssWidth, resized.cssHeight);
+    await checkShows("and the button and the footer are drawn where the snapshot tool draws them at that size", page,
+                     resized, await reference(larger, s),
+                     { x0: 0, y0: layout(larger).buttonBox.y0, x1: larger.width, y1: larger.height }, 2);
+  }
+  await page.setViewportSize(spec.viewport);
+  const restored = await until(async () => (await geometry(page)).width === g.width);
+  check(restored, "back at its size, the canvas is as it was");
 
   // The button under the pointer, as on the desktop: hover, press (sunk, no shadow), click (a new colour).
-  const buttonBox = { x0: 570, y0: 220, x1: 730, y1: 386 };
-  const body = { x0: 600, y0: 250, x1: 700, y1: 350 };
-  const hoverReference = await reference(still, ["--hover"]);
-  await pointer("mouseMoved", 650, 300);
-  await settle();
-  const hovered = compare(await screenshot(), hoverReference, buttonBox);
-  check(hovered.largest <= 2, "hovered, the button is lit as the snapshot tool draws it", describe(hovered));
-  await pointer("mouseMoved", 400, 60);
-  await settle();
-  const left = compare(await screenshot(), rest, buttonBox);
-  check(left.largest <= 2, "with the pointer gone, the button rests again", describe(left));
-  await pointer("mouseMoved", 650, 300);
-  await pointer("mousePressed", 650, 300, { button: "left", buttons: 1, clickCount: 1 });
-  await settle();
-  const pressed = compare(await screenshot(), await reference(still, ["--hover", "--press"]), buttonBox);
-  check(pressed.largest <= 2, "pressed, the button sinks and loses its shadow as the snapshot tool draws it", describe(pressed));
-  await pointer("mouseReleased", 650, 300, { button: "left", buttons: 0, clickCount: 1 });
-  await settle();
-  const clicked = await screenshot();
-  const recoloured = changedPixels(clicked, hoverReference.frame, body);
-  check(recoloured > 2000, "a click gives the button a new colour", `${recoloured} of the body's pixels changed`);
-  await pointer("mousePressed", 650, 300, { button: "left", buttons: 1, clickCount: 1 });
-  await pointer("mouseReleased", 650, 300, { button: "left", buttons: 0, clickCount: 1 });
-  await settle();
-  const twice = await screenshot();
-  const again = changedPixels(twice, clicked, body);
-  check(again > 2000, "a second click gives it another colour", `${again} pixels changed`);
+  const pointer = (x, y) => page.mouse.move(g.x + x, g.y + y);
+  const { x: bx, y: by } = at.button;
+  const hoverReference = await reference(scene, s, ["--hover"]);
+  const shows = (ref, what) => checkShows(what, page, g, ref, at.buttonBox, 2);
+  await pointer(bx, by);
+  await shows(hoverReference, "hovered, the button is lit as the snapshot tool draws it");
+  await pointer(400, 60);
+  await shows(rest, "with the pointer gone, the button rests again");
+  await pointer(bx, by);
+  await page.mouse.down();
+  await shows(await reference(scene, s, ["--hover", "--press"]),
+              "pressed, the button sinks and loses its shadow as the snapshot tool draws it");
+  await page.mouse.up();
+  const recoloured = await until(async () => changedPixels(await screenshot(page, g), hoverReference.frame, at.body, s) > 2000);
+  check(recoloured, "a click gives the button a new colour");
+  await framesLater(page);
+  const clicked = await screenshot(page, g);
+  await page.mouse.down();
+  await page.mouse.up();
+  const again = await until(async () => changedPixels(await screenshot(page, g), clicked, at.body, s) > 2000);
+  check(again, "a second click gives it another colour");
+  await framesLater(page);
+  const twice = await screenshot(page, g);
   // A press that starts off the button is no click, wherever it ends.
-  await pointer("mouseMoved", 400, 60);
-  await pointer("mousePressed", 400, 60, { button: "left", buttons: 1, clickCount: 1 });
-  await pointer("mouseMoved", 650, 300, { buttons: 1 });
-  await pointer("mouseReleased", 650, 300, { button: "left", buttons: 0, clickCount: 1 });
-  await settle();
-  const kept = changedPixels(await screenshot(), twice, body);
+  await pointer(400, 60);
+  await page.mouse.down();
+  await pointer(bx, by);
+  await page.mouse.up();
+  await framesLater(page, 3);
+  const kept = changedPixels(await screenshot(page, g), twice, at.body, s);
   check(kept === 0, "a press begun off the button and released on it keeps the colour", `${kept} pixels changed`);
 
-  // The page is laid out at a fixed size: a larger browser window leaves the canvas and the frame as they are.
-  await page("Emulation.setDeviceMetricsOverride", { ...viewport, width: 1400, height: 1000 });
-  await settle();
-  const resized = await evaluate(`[document.getElementById("canvas").width, document.getElementById("canvas").height]`);
-  check(resized[0] === width && resized[1] === height, "a larger browser window leaves the canvas at 800x600", `${resized}`);
-  await page("Emulation.setDeviceMetricsOverride", viewport);
+  // A change of density alone (the window moved to another screen) fires no resize; the page follows it all
+  // the same, and draws at the new density.
+  const cdp = await context.newCDPSession(page);
+  densitySessions.set(page, cdp);
+  for (const dpr of [2, 1]) {
+    await cdp.send("Emulation.setDeviceMetricsOverride", { ...spec.viewport, deviceScaleFactor: dpr, mobile: false });
+    const followed = await until(async () => {
+      const r = await geometry(page);
+      return r.dpr === dpr && r.width === g.cssWidth * dpr && r.height === g.cssHeight * dpr ? r : null;
+    });
+    check(!!followed, `a change of density alone to ${dpr} gives the canvas a backing store of that density`,
+          JSON.stringify(followed ?? await geometry(page)));
+    await checkShows(`and the heading is drawn crisp at density ${dpr}`, page, g, await reference(scene, dpr), at.heading);
+  }
 
   // Escape ends the loop; the page says the program has ended instead of showing its last frame.
-  await page("Input.dispatchKeyEvent", { type: "keyDown", key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
-  await page("Input.dispatchKeyEvent", { type: "keyUp", key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
-  let ended = null;
-  for (let i = 0; i < 50 && !ended; i++) {
-    await sleep(100);
-    ended = await evaluate(`(() => { const s = document.getElementById("status");
-        return s.dataset.exitStatus === undefined ? null
-             : { status: s.dataset.exitStatus, text: s.textContent, canvasHidden: document.getElementById("canvas").hidden }; })()`);
-  }
+  await page.keyboard.press("Escape");
+  const ended = await until(() => page.evaluate(() => {
+    const s = document.getElementById("status");
+    return s.dataset.exitStatus === undefined ? null
+         : { status: s.dataset.exitStatus, text: s.textContent, canvasHidden: document.getElementById("canvas").hidden };
+  }), 5000);
   check(ended !== null && ended.status === "0" && ended.canvasHidden && /has ended/.test(ended.text),
         "Escape ends the program with status 0 and the page says so in place of the frame", JSON.stringify(ended));
-
-  check(exceptions.length === 0, "no uncaught exception on the page", exceptions.join("; "));
-  check(consoleErrors.length === 0, "nothing written to the console as an error", consoleErrors.join("; "));
 }
 
+// The phone: a finger held on the button sinks it; lifted, it has clicked, and leaves no glow behind.
+async function touch(page, context, g, scene, at, spec) {
+  const s = spec.dpr;
+  const cdp = await context.newCDPSession(page);
+  const finger = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+  const { x: bx, y: by } = at.button;
+  const pressed = await reference(scene, s, ["--hover", "--press"]);
+  await finger("touchStart", [{ x: g.x + bx, y: g.y + by }]);
+  await checkShows(`${spec.name}: a finger held on the button sinks it as a pressed pointer does`, page, g, pressed,
+                   at.buttonBox, 2);
+  await finger("touchEnd", []);
+  await framesLater(page);
+  const tapped = await screenshot(page, g);
+  // Neither the resting nor the lit button of the colour it had: a new one.
+  const asBefore = await Promise.all([[], ["--hover"]].map(async (flags) =>
+    changedPixels(tapped, (await reference(scene, s, flags)).frame, at.body, s)));
+  check(Math.min(...asBefore) > 2000 * s * s, `${spec.name}: a tap gives the button a new colour`,
+        `${asBefore.join(" and ")} pixels differ from the old colour at rest and lit`);
+  // The same colour lit and unlit, by a mouse over the button and off it: the tapped button must be the unlit one.
+  await page.mouse.move(g.x + bx, g.y + by);
+  await framesLater(page);
+  const lit = await screenshot(page, g);
+  await page.mouse.move(g.x + 20, g.y + 60);
+  await framesLater(page);
+  const unlit = await screenshot(page, g);
+  const still = { frame: unlit, scale: s, units: scene };
+  const asUnlit = compare(tapped, still, at.buttonBox);
+  const asLit = compare(tapped, { ...still, frame: lit }, at.buttonBox);
+  check(asUnlit.largest <= 2 && asLit.largest > 2, `${spec.name}: the lifted finger leaves the button unlit`,
+        `against the unlit button: ${describe(asUnlit)}; against the lit one: ${describe(asLit)}`);
+}
+
+// A hidden tab draws nothing: the browser calls no frame for it, and the program draws only in those calls.
+async function hiddenTab(browser, url) {
+  const context = browser.contexts()[0];
+  const page = context.pages()[0] ?? await context.newPage();
+  const problems = watch(page);
+  try {
+    check(await open(page, url), "the program starts in a plain tab");
+    const other = await context.newPage();
+    await other.bringToFront();
+    const hidden = await until(() => page.evaluate(() => document.visibilityState === "hidden"));
+    check(hidden, "a tab brought to the front hides the program's tab");
+    const start = await uploads(page);
+    await sleep(1500);
+    const drawn = (await uploads(page)) - start;
+    check(drawn === 0, "a hidden tab draws no frame in 1.5 s", `${drawn} frames`);
+    await page.bringToFront();
+    check(await framesLater(page, 5), "shown again, it draws again");
+    await other.close();
+  } finally {
+    check(problems.length === 0, "the plain tab: no failed request, uncaught exception, console error or warning",
+          problems.join("; "));
+  }
+}
+
+// A browser without WebGL: SDL falls back to its software renderer, which draws into the canvas's 2D context,
+// and the frame is the same.
+async function withoutWebGL(url) {
+  const plain = await chromium.launch({ executablePath: chromiumExecutable(), chromiumSandbox: process.getuid?.() !== 0,
+    args: [...commonFlags, "--disable-webgl", "--disable-3d-apis"] });
+  try {
+    const page = await plain.newPage({ viewport: rows[0].viewport });
+    const problems = watch(page);
+    await page.goto(url);
+    const started = await until(() => page.evaluate(() => document.getElementById("status").textContent === ""), 30000);
+    check(started, "without WebGL, the program starts in the page");
+    if (!started) return;
+    const g = await geometry(page);
+    const scene = await stillUnits(g.cssWidth, g.cssHeight);
+    await checkShows("without WebGL, every still pixel matches the snapshot tool's frame within 2 of 255", page, g,
+                     await reference(scene, 1), layout(scene).whole, 2);
+    check(problems.length === 0, "without WebGL: no failed request, uncaught exception, console error or warning",
+          problems.join("; "));
+  } finally {
+    await plain.close();
+  }
+}
+
+let server;
+let browser;
 try {
-  await main();
+  server = await serveFolder(webFolder);
+  server.on("request", (request, response) => response.on("finish", () => {
+    const path = new URL(request.url, "http://127.0.0.1").pathname;
+    if (response.statusCode === 200) sentWhole.set(path, (sentWhole.get(path) ?? 0) + 1);
+  }));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.connectOverCDP(await endpoint, { noDefaults: true });
+  for (const spec of rows) await row(browser, url, spec);
+  await hiddenTab(browser, url);
+  await withoutWebGL(url);
 } catch (error) {
   check(false, "the test ran to its end", `${error.message}; the browser's last lines: ${browserLog.trim().split("\n").slice(-5).join(" | ")}`);
 } finally {
   server?.close();
-  if (browser.pid !== undefined) await Promise.race([send("Browser.close").catch(() => {}), sleep(3000)]);
-  const running = () => browser.pid !== undefined && browser.exitCode === null && browser.signalCode === null;
-  if (running()) browser.kill("SIGTERM");
-  if (running()) await Promise.race([new Promise((done) => browser.once("exit", done)), sleep(5000)]);
-  if (running()) browser.kill("SIGKILL");
-  // The group is the browser's own (its id is the browser's pid, which was ours to spawn): its helpers get
-  // five seconds to follow it before they are stopped.
-  const groupAlive = () => { try { process.kill(-browser.pid, 0); return true; } catch { return false; } };
-  for (let i = 0; i < 50 && browser.pid && groupAlive(); i++) await sleep(100);
-  if (browser.pid && groupAlive()) process.kill(-browser.pid, "SIGKILL");
+  await browser?.close().catch(() => {});
+  // The browser is ours, in a process group of its own: it and its helpers get five seconds after SIGTERM.
+  const groupAlive = () => { try { process.kill(-browserProcess.pid, 0); return true; } catch { return false; } };
+  if (browserProcess.pid !== undefined && groupAlive()) {
+    process.kill(-browserProcess.pid, "SIGTERM");
+    for (let i = 0; i < 50 && groupAlive(); i++) await sleep(100);
+    if (groupAlive()) process.kill(-browserProcess.pid, "SIGKILL");
+  }
   // The browser's helpers may still be writing to the profile for a moment after it has gone.
   rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }

@@ -45,10 +45,10 @@ set(LUMIVANE_WINDOWS_ZIP ${PROJECT_BINARY_DIR}/../lumivane-${PROJECT_VERSION}-wi
 add_test(NAME Windows.ZipHoldsWhatItNeedsAndImportsOnlyWindowsDlls
          COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/ZipContentsTest.sh ${LUMIVANE_WINDOWS_ZIP}
                  ${PROJECT_SOURCE_DIR})
-foreach(wm none openbox)
-  add_test(NAME Windows.ZipRunsUnderWine.${wm}
+foreach(desktop none openbox dpi laptop ownframe)
+  add_test(NAME Windows.ZipRunsUnderWine.${desktop}
            COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP}
-                   ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png ${wm})
+                   ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png ${desktop})
 endforeach()
 add_test(NAME Windows.FailedStartUpPrintsTwoLinesAndExitsOne
          COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/StartUpFailureTest.sh

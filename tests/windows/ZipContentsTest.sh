@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip holds what a user needs and nothing is missing from it: the two programs, the README, the
-# project's licence as it stands in the tree and a licence for each library and runtime linked in; and every
-# DLL that an .exe or .dll in it imports (objdump -p) is either in the zip too or one of Windows' own.
+# project's licence as it stands in the tree and a licence for each library and runtime linked in; every
+# DLL that an .exe or .dll in it imports (objdump -p) is either in the zip too or one of Windows' own; and
+# both programs carry their resources (read back with MinGW-w64's windres): the icon at every size Windows
+# draws it at, version information with the project's version, and a manifest asking for the UTF-8 code
+# page, per-monitor DPI awareness and Windows 10 and 11 behaviour.
 # Usage: ZipContentsTest.sh ZIP SOURCE_DIR
 set -euo pipefail
 zip=$1
@@ -49,5 +52,34 @@ for binary in "${binaries[@]}"; do
   done
 done
 
+version=$(sed -n 's/^project(Lumivane VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+for program in lumivane lumivane-snapshot; do
+  resources=$(x86_64-w64-mingw32-windres -i "$dir/$program.exe" -O rc 2>&1) || {
+    fail "$program.exe: windres cannot read its resources: $resources"
+    continue
+  }
+  # The icon group's entries: "\WIDTH\HEIGHT\000\000" in octal, 0 standing for 256.
+  mapfile -t sizes < <(sed -n '/RT_GROUP_ICON/,/^END/s/^ *"\\\([0-7]*\)\\\([0-7]*\)\\000\\000".*/\1 \2/p' <<<"$resources")
+  listed=""
+  for entry in "${sizes[@]}"; do
+    read -r width height <<<"$entry"
+    width=$((8#$width)) height=$((8#$height))
+    [ "$width" = "$height" ] || fail "$program.exe: an icon image is ${width}x$height"
+    [ "$width" = 0 ] && width=256
+    listed+="$width "
+  done
+  [ "$listed" = "16 20 24 32 40 48 64 256 " ] || fail "$program.exe: icon sizes '$listed', expected 16 to 256"
+  for value in "\"ProductName\", \"Lumivane\"" "\"FileVersion\", \"$version\"" "\"ProductVersion\", \"$version\"" \
+    "\"OriginalFilename\", \"$program.exe\"" "\"LegalCopyright\", \"$(head -n 1 "$source_dir/LICENSE"); zlib licence\"" \
+    "FILEVERSION ${version//./, }, 0" "\"FileDescription\", \"Lumivane"; do
+    [[ "$resources" == *"VALUE $value"* || "$resources" == *" $value"* ]] || fail "$program.exe: no $value in its version information"
+  done
+  manifest=$(sed -n '/RT_MANIFEST/,/^END/p' <<<"$resources" | tr -d '"')
+  for setting in '>UTF-8</activeCodePage>' '>PerMonitorV2</dpiAwareness>' '>true/pm</dpiAware>' \
+    'supportedOS Id={8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'; do
+    [[ "$manifest" == *"$setting"* ]] || fail "$program.exe: its manifest lacks $setting"
+  done
+done
+
 [ "$failures" -eq 0 ] || exit 1
-echo "the zip holds ${#binaries[@]} programs and libraries whose imports are all in it or Windows' own"
+echo "the zip holds ${#binaries[@]} programs and libraries whose imports are all in it or Windows' own, and both programs their resources"

@@ -1,0 +1,210 @@
+// The real program as a user runs it, measured from outside: on an X server of the benchmark's own at
+// display scale 2 (Xft.dpi 192), its window made 3840x2160 pixels (a 1920x1080 scene), the processor time
+// per presented frame of all its threads, from /proc, with the frames counted by the present counter
+// (PresentCounter.cpp) loaded into it; and minimised under openbox, its share of a core. When the
+// environment variable LUMIVANE_BASELINE_PROGRAM names another build of the program (one from before a
+// change), that one runs in turn with this build's, round by round, and the counters set the two side by
+// side.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Bench.h"
+#include "harness/Process.h"
+#include "harness/XSession.h"
+
+namespace {
+
+using namespace bench;
+
+struct Measured {
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    uint64_t frames = 0;
+};
+
+uint64_t presentsCounted(const std::string& file) {
+    uint64_t count = 0;
+    const int fd = open(file.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        if (pread(fd, &count, sizeof count, 0) != static_cast<ssize_t>(sizeof count)) {
+            count = 0;
+        }
+        close(fd);
+    }
+    return count;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return true;
+}
+
+// Runs `program` in the session with the present counter loaded; once its window is up (at the given size,
+// or minimised) and a second has passed, measures it for `seconds`, then ends it.
+std::optional<Measured> measure(const XSession& x, const std::string& program, ChildProcess::Environment environment,
+                                int width, int height, bool minimised, double seconds) {
+    char file[] = "/tmp/lumivane-presents-XXXXXX";
+    const int fd = mkstemp(file);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    close(fd);
+    const ChildProcess::Environment session = x.programEnvironment();
+    environment.insert(environment.begin(), session.begin(), session.end());
+    environment.push_back({"LD_PRELOAD", LUMIVANE_PRESENT_COUNTER});
+    environment.push_back({"LUMIVANE_PRESENT_COUNT_FILE", file});
+    std::optional<Measured> result;
+    {
+        ChildProcess child(program, environment);
+        const std::string window = child.running() ? x.findWindow(child.pid()) : "";
+        int w = 0, h = 0;
+        bool ready = !window.empty();
+        if (ready && width > 0) {
+            x.resize(window, width, height);
+            ready = waitFor([&] { return x.size(window, w, h) && w == width && h == height; });
+        }
+        if (ready && minimised) {
+            x.run("xdotool windowminimize " + window);
+            ready = waitFor([&] { return x.run("xprop -id " + window + " _NET_WM_STATE | grep -q HIDDEN"); });
+        }
+        if (ready) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const double cpu = child.cpuSeconds();
+            const uint64_t frames = presentsCounted(file);
+            const auto start = Clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            result = Measured{child.cpuSeconds() - cpu, secondsSince(start), presentsCounted(file) - frames};
+        }
+        child.stop(10000);
+    }
+    unlink(file);
+    return result;
+}
+
+// This build's program and, when given, the baseline's, in turn for a few rounds: each one's totals.
+struct Pair {
+    Measured own;
+    Measured baseline;
+    bool withBaseline = false;
+    bool failed = false;
+};
+
+Pair inTurn(const XSession& x, const ChildProcess::Environment& environment, int width, int height, bool minimised,
+            int rounds, double seconds) {
+    const char* baseline = getenv("LUMIVANE_BASELINE_PROGRAM");
+    Pair pair;
+    pair.withBaseline = baseline != nullptr && *baseline != '\0';
+    const auto add = [&](Measured& total, const char* program) {
+        const std::optional<Measured> m = measure(x, program, environment, width, height, minimised, seconds);
+        pair.failed = pair.failed || !m;
+        if (m) {
+            total.cpuSeconds += m->cpuSeconds;
+            total.wallSeconds += m->wallSeconds;
+            total.frames += m->frames;
+        }
+    };
+    for (int round = 0; round < rounds && !pair.failed; ++round) {
+        if (!pair.withBaseline) {
+            add(pair.own, LUMIVANE_EXECUTABLE);
+            continue;
+        }
+        // Which goes first alternates, so that neither always meets the machine as the other left it.
+        const bool ownFirst = round % 2 == 0;
+        add(ownFirst ? pair.own : pair.baseline, ownFirst ? LUMIVANE_EXECUTABLE : baseline);
+        add(ownFirst ? pair.baseline : pair.own, ownFirst ? baseline : LUMIVANE_EXECUTABLE);
+    }
+    return pair;
+}
+
+double perFrameMs(const Measured& m) {
+    return m.frames > 0 ? m.cpuSeconds / static_cast<double>(m.frames) * 1e3 : 0;
+}
+
+double shareOfACore(const Measured& m) {
+    return m.wallSeconds > 0 ? m.cpuSeconds / m.wallSeconds : 0;
+}
+
+// Processor time per presented frame at display scale 2, a 1920x1080 scene.
+void perFrame(benchmark::State& state, RenderPath path) {
+    XSession x(XSession::Options{.xftDpi = 192, .screenWidth = 3840, .screenHeight = 2160});
+    if (!x.started()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    ChildProcess::Environment environment;
+    if (path.software) {
+        environment = {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
+    }
+    for (auto _ : state) {
+        const Pair pair = inTurn(x, environment, 3840, 2160, false, 3, 2.0);
+        if (pair.failed || pair.own.frames == 0) {
+            state.SkipWithError("the program did not run its window at 3840x2160");
+            return;
+        }
+        state.SetIterationTime(perFrameMs(pair.own) / 1e3);
+        state.counters["cpu_ms"] = perFrameMs(pair.own);
+        state.counters["fps"] = static_cast<double>(pair.own.frames) / pair.own.wallSeconds;
+        if (pair.withBaseline) {
+            state.counters["baseline_cpu_ms"] = perFrameMs(pair.baseline);
+            state.counters["baseline_fps"] = static_cast<double>(pair.baseline.frames) / pair.baseline.wallSeconds;
+            state.counters["x_cpu"] =
+                perFrameMs(pair.baseline) > 0 ? perFrameMs(pair.own) / perFrameMs(pair.baseline) : 0;
+        }
+    }
+}
+
+// The share of a core the program uses while a window manager keeps it minimised, at 800x600.
+void minimised(benchmark::State& state) {
+    XSession x(XSession::WindowManager::Openbox);
+    if (!x.started()) {
+        state.SkipWithError("Xvfb with openbox did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const Pair pair = inTurn(x, {}, 0, 0, true, 1, 3.0);
+        if (pair.failed) {
+            state.SkipWithError("the program's window could not be minimised");
+            return;
+        }
+        state.SetIterationTime(pair.own.cpuSeconds);
+        state.counters["share"] = shareOfACore(pair.own);
+        state.counters["frames"] = static_cast<double>(pair.own.frames);
+        if (pair.withBaseline) {
+            state.counters["baseline_share"] = shareOfACore(pair.baseline);
+            state.counters["baseline_frames"] = static_cast<double>(pair.baseline.frames);
+        }
+    }
+}
+
+}  // namespace
+
+namespace bench {
+
+void registerProgram() {
+    for (const RenderPath path : offscreenPaths) {
+        figure(
+            figures::programPerFrame + ", " + path.name, [path](benchmark::State& state) { perFrame(state, path); },
+            Sizes::None)
+            ->Iterations(1)
+            ->Repetitions(1);
+    }
+    figure(figures::minimised, minimised, Sizes::None)->Iterations(1)->Repetitions(1);
+}
+
+}  // namespace bench
