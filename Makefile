@@ -7,7 +7,7 @@
 PRESET ?= release
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan bench package windows test-windows clean
+.PHONY: all deps build run test test-release test-asan bench package arm64 windows test-windows clean
 
 all: build
 
@@ -67,6 +67,13 @@ bench:
 package:
 	@scripts/install-deps.sh package
 	@scripts/package.sh
+
+# arm64: the Release build cross-built for arm64 in build/arm64 and its suite run under qemu-user in a cached
+# Debian 13 arm64 root, then the arm64 package cross-built, installed on a fresh arm64 root and used there
+# (scripts/ci/check-arm64.sh; see docs/testing.md; needs root).
+arm64:
+	@scripts/install-deps.sh arm64
+	@scripts/ci/check-arm64.sh --package
 
 # The browser build in build/web (scripts/web-build.sh; see docs/web.md), its test in headless Chromium, and
 # a local server for it on 127.0.0.1:8000. The page's icons come from the native build's icon tool.

@@ -5,14 +5,16 @@
 # servers, compositors, input and screenshot tools, the memory checker and the validators), which
 # `make test` and `make bench` add. `package` asks for what scripts/package.sh needs to build the Debian
 # package in a fresh root (mmdebstrap, git, and where the release has no SDL3, Debian's SDL3 source package;
-# the package's Build-Depends are installed in that root, never here).
+# the package's Build-Depends are installed in that root, never here). `arm64` asks for what
+# scripts/ci/check-arm64.sh needs besides the program's set: mmdebstrap, arch-test, Debian's arm64 cross
+# compiler and qemu-user 10 or later.
 # On Debian it installs what is missing with apt: SDL3 from the release where the release packages it
 # (Debian 13 and later), or, on Debian 12, SDL3 built once from Debian's own source package of the next
 # release (its files checked against apt's signed index, the cache in /var/cache/lumivane-deps written
 # under its lock). Elsewhere it only checks: it names what is missing for the command asked for and, where it can
 # tell the package manager (dnf, zypper, pacman, Homebrew), prints the line that installs it. Every step is
 # skipped when its result is there.
-# Usage: install-deps.sh [run|test|bench|build|package] (the make command it runs for; default test).
+# Usage: install-deps.sh [run|test|bench|build|package|arm64] (the make command it runs for; default test).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -21,7 +23,8 @@ case $command in
   run) sets="program" ;;
   test | bench | build) sets="program bench" ;;
   package) sets="package" ;;
-  *) echo "usage: install-deps.sh [run|test|bench|build|package]" >&2; exit 2 ;;
+  arm64) sets="program arm64" ;;
+  *) echo "usage: install-deps.sh [run|test|bench|build|package|arm64]" >&2; exit 2 ;;
 esac
 label="make $command"
 
@@ -43,6 +46,9 @@ bench_packages=(
   desktop-file-utils appstream man-db
 )
 package_packages=(mmdebstrap git xz-utils)
+# The arm64 check's, besides the program's set: the root, Debian's cross compiler, and what the arm64 package
+# build needs (package.sh). qemu-user is installed on its own, below.
+arm64_packages=(mmdebstrap git xz-utils arch-test crossbuild-essential-arm64 file)
 # What SDL3 is built against where it is built here: its X11, Wayland (with libdecor window decorations),
 # offscreen and dummy video drivers, and the tools that fetch and unpack Debian's source package. They
 # belong to the program's set there.
@@ -95,6 +101,11 @@ bench_needs=(
 package_needs=(
   "tool:mmdebstrap|mmdebstrap|mmdebstrap|-|mmdebstrap|-"
   "tool:git|git|git|git|git|git"
+)
+arm64_needs=(
+  "tool:mmdebstrap|mmdebstrap|mmdebstrap|-|mmdebstrap|-"
+  "tool:arch-test|arch-test|-|-|-|-"
+  "tool:qemu-aarch64|qemu-user 10 or later|-|-|-|-"
 )
 
 sdl_min_version=3.2.0
@@ -179,6 +190,7 @@ check_only() {
       program) set -- "${program_needs[@]}" ;;
       bench) set -- "${bench_needs[@]}" ;;
       package) set -- "${package_needs[@]}" ;;
+      arm64) set -- "${arm64_needs[@]}" ;;
     esac
     for need in "$@"; do
       check=${need%%|*}
@@ -251,6 +263,7 @@ for set in $sets; do
     program) wanted+=("${program_packages[@]}") ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     package) wanted+=("${package_packages[@]}") ;;
+    arm64) wanted+=("${arm64_packages[@]}") ;;
   esac
 done
 mapfile -t missing < <(not_installed "${wanted[@]}")
@@ -259,14 +272,28 @@ need_sdl=no
 need_sdl_source=no
 if [ "$command" = package ]; then
   sdl_source_fetched || release_has_sdl || need_sdl_source=yes
+elif [ "$command" = arm64 ]; then
+  # The cross build links the arm64 root's SDL3, never this machine's.
+  :
 else
   sdl_current || need_sdl=yes
 fi
 
-if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ] && [ "$need_sdl_source" = no ]; then
+# qemu-user 10 or later, static (Debian 13's, in Debian 12's backports): it runs the arm64 suite about five
+# times faster than Debian 12's 7.2. Installed from the backports where the release's own is older; never
+# qemu-user-binfmt, which would register the emulator for the whole machine.
+need_qemu=no
+if [ "$command" = arm64 ]; then
+  qemu_version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' qemu-user 2>/dev/null || true)
+  if [[ "$qemu_version" != "installed "* ]] || dpkg --compare-versions "${qemu_version#installed }" lt 1:10; then
+    need_qemu=yes
+  fi
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$need_sdl" = no ] && [ "$need_sdl_source" = no ] && [ "$need_qemu" = no ]; then
   exit 0
 fi
-need_root "installing ${missing[*]:-SDL3}" "$0 $command"
+need_root "installing ${missing[*]:-SDL3 or qemu-user}" "$0 $command"
 export DEBIAN_FRONTEND=noninteractive
 step "updating apt's package lists" apt_get update
 
@@ -290,6 +317,15 @@ fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   step "installing Debian packages: ${missing[*]}" apt_get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$need_qemu" = yes ]; then
+  # shellcheck source=/dev/null
+  codename=$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")
+  qemu="qemu-user"
+  policy=$(apt-cache policy qemu-user 2>/dev/null || true)
+  [[ "$policy" != *" $codename-backports/"* ]] || qemu=qemu-user/$codename-backports
+  step "installing $qemu" apt_get install -y --no-install-recommends "$qemu"
 fi
 
 if [ "$need_sdl" = no ] && [ "$need_sdl_source" = no ]; then

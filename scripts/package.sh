@@ -6,20 +6,36 @@
 # dpkg-buildpackage in a fresh root of that release that holds only build-essential and the package's
 # Build-Depends (apt-get build-dep), never the install script. Where the sdl3 component is carried, the
 # build profile pkg.lumivane.sdl3-component selects it. The release's own lintian then checks the .changes.
-# Usage: package.sh [RELEASE] (default: this machine's release); results in build/package, or in
-# LUMIVANE_PACKAGE_DIR. Needs root and mmdebstrap.
+# With --host-arch ARCH the package is cross-built for ARCH, as Debian builds for another architecture: the
+# root adds ARCH (dpkg --add-architecture), takes the Build-Depends of ARCH (apt-get build-dep -a ARCH) and
+# Debian's cross toolchain for it (crossbuild-essential-ARCH), and dpkg-buildpackage -a ARCH builds with the
+# build profiles cross and nocheck (the build machine cannot run what it builds); only for a release that
+# packages SDL3 for ARCH.
+# Usage: package.sh [RELEASE] [--host-arch ARCH] (default: this machine's release and architecture);
+# results in build/package (build/package-ARCH for another architecture), or in LUMIVANE_PACKAGE_DIR. Needs
+# root and mmdebstrap.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
+arguments=("$@")
+release=""
+host_arch=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --host-arch) host_arch=${2:?usage: package.sh [RELEASE] [--host-arch ARCH]}; shift 2 ;;
+    *) release=$1; shift ;;
+  esac
+done
+[ "$host_arch" != "$(dpkg --print-architecture)" ] || host_arch=""
 # shellcheck source=/dev/null
-release=${1:-$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")}
+[ -n "$release" ] || release=$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")
 [ -n "$release" ] || { echo "package: this machine names no release; give one (package.sh RELEASE)" >&2; exit 2; }
-out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package}
-steps_name="package [$release]"
+out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package${host_arch:+-$host_arch}}
+steps_name="package [$release${host_arch:+, $host_arch}]"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/lib/release-root.sh"
-root_isolate "$@"
+root_isolate "${arguments[@]}"
 started=$(date +%s)
 profile=pkg.lumivane.sdl3-component
 
@@ -36,13 +52,21 @@ mkdir -p "$src"
 
 step_begin "fresh $release build root (mmdebstrap, buildd)"
 root_create "$release" buildd
-root_run "apt-get update" >>"$step_log" 2>&1 || step_fail
+root_run "${host_arch:+dpkg --add-architecture $host_arch && }apt-get update" >>"$step_log" 2>&1 || step_fail
 # Where the release has no SDL3 of its own, the package carries Debian's SDL3 source.
-policy=$(root_run "apt-cache policy libsdl3-dev")
+policy=$(root_run "apt-cache policy libsdl3-dev${host_arch:+:$host_arch}")
 candidate=$(sed -n 's/^ *Candidate: *//p' <<<"$policy")
 profiles=""
 if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then
   profiles=$profile
+fi
+# A cross build takes the release's SDL3 for the other architecture: the sdl3 component builds natively only.
+build_profiles=$profiles
+cross_options=""
+if [ -n "$host_arch" ]; then
+  [ -z "$profiles" ] || step_fail "$release has no libsdl3-dev for $host_arch; a cross build needs it"
+  build_profiles=cross,nocheck
+  cross_options="-a $host_arch"
 fi
 step_end
 
@@ -104,21 +128,25 @@ step_run cp -a "$out"/. "$root_dir/build/"
 root_run "useradd --create-home builder && chown -R builder: /build" >>"$step_log" 2>&1 || step_fail
 step_end
 
-step_begin "apt-get build-dep${profiles:+ -P $profiles}"
-root_run "DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ${profiles:+-P $profiles} /build/lumivane-$version" \
+step_begin "apt-get build-dep $cross_options${build_profiles:+ -P $build_profiles}"
+root_run "DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends $cross_options ${build_profiles:+-P $build_profiles} /build/lumivane-$version" \
+  >>"$step_log" 2>&1 || step_fail
+if [ -n "$host_arch" ]; then
+  root_run "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends crossbuild-essential-$host_arch" \
+    >>"$step_log" 2>&1 || step_fail
+fi
+step_end
+
+step_begin "dpkg-checkbuilddeps${build_profiles:+ -P $build_profiles}"
+root_run "cd /build/lumivane-$version && runuser -u builder -- dpkg-checkbuilddeps $cross_options ${build_profiles:+-P $build_profiles}" \
   >>"$step_log" 2>&1 || step_fail
 step_end
 
-step_begin "dpkg-checkbuilddeps${profiles:+ -P $profiles}"
-root_run "cd /build/lumivane-$version && runuser -u builder -- dpkg-checkbuilddeps ${profiles:+-P $profiles}" \
-  >>"$step_log" 2>&1 || step_fail
-step_end
-
-step_begin "dpkg-buildpackage (source and binary)"
+step_begin "dpkg-buildpackage $cross_options (source and binary)"
 # --jobs-try=auto: as many parallel jobs as the root sees cores, passed to debian/rules in DEB_BUILD_OPTIONS.
 # The whole log is kept beside the results.
 if ! root_run "cd /build/lumivane-$version &&
-     runuser -u builder -- env ${profiles:+DEB_BUILD_PROFILES=$profiles} dpkg-buildpackage -us -uc --jobs-try=auto" \
+     runuser -u builder -- env ${build_profiles:+DEB_BUILD_PROFILES=$build_profiles} ${host_arch:+DEB_BUILD_OPTIONS=nocheck} dpkg-buildpackage -us -uc --jobs-try=auto $cross_options" \
   >"$out/build.log" 2>&1; then
   cp "$out/build.log" "$step_log"
   step_fail
@@ -131,7 +159,7 @@ shopt -u nullglob
 [ ${#built[@]} -gt 0 ] || step_fail "dpkg-buildpackage left no lumivane_* files"
 cp "${built[@]}" "$out/"
 debs=("$out"/lumivane_*.deb)
-changes=("$out"/lumivane_*_"$(root_run "dpkg --print-architecture")".changes)
+changes=("$out"/lumivane_*_"${host_arch:-$(root_run "dpkg --print-architecture")}".changes)
 say "built ${debs[0]##*/}: $(du -k "${debs[0]}" | cut -f1) KiB; installed size $(dpkg-deb -f "${debs[0]}" Installed-Size) KiB"
 say "Depends: $(dpkg-deb -f "${debs[0]}" Depends)"
 say "Recommends: $(dpkg-deb -f "${debs[0]}" Recommends)"

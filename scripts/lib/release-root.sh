@@ -12,6 +12,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 steps_timed=yes
 
 root_dir=""
+# The Debian architecture of the roots root_cached makes and root_enter enters; empty for this machine's own.
+# A foreign one runs under qemu-user (root_emulated).
+root_arch=""
+# The CPU qemu-user emulates there (QEMU_CPU, e.g. cortex-a72); empty for qemu's default, "max", which has
+# every extension qemu knows.
+root_qemu_cpu=""
 
 # root_isolate "$@": the first call of a script that makes roots with root_create. The script runs again,
 # once, in a private mount namespace and a PID namespace of its own. Every mount of the run (a root's /proc,
@@ -151,7 +157,7 @@ root_teardown() {
 # it was made for another release, variant or package list. Nothing is mounted in it outside root_enter.
 root_cached() {
   local dir=$1 release=$2 variant=$3 include=$4 wanted
-  wanted="$release $variant $include"
+  wanted="$release $variant $include${root_arch:+ $root_arch}"
   if [ -f "$dir.made" ] && [ "$(cat "$dir.made")" = "$wanted" ] && [ -d "$dir" ]; then
     say "the $release root in $dir is there"
     return 0
@@ -159,12 +165,12 @@ root_cached() {
   command -v mmdebstrap >/dev/null 2>&1 || { say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
   local mirror
   mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
-  step_begin "a $release root in $dir (mmdebstrap, $include)"
+  step_begin "a $release${root_arch:+ $root_arch} root in $dir (mmdebstrap, $include)"
   rm -rf "$dir" "$dir.made" "$dir.new"
   mkdir -p "$(dirname "$dir")"
   # mmdebstrap mounts /proc and /dev in the root while it installs: in a namespace of its own, those go with it.
-  step_run unshare -m --propagation private mmdebstrap --variant="$variant" --include="$include" "$release" "$dir.new" \
-    "deb $mirror $release main"
+  step_run root_emulated unshare -m --propagation private mmdebstrap --variant="$variant" \
+    ${root_arch:+--architectures="$root_arch"} --include="$include" "$release" "$dir.new" "deb $mirror $release main"
   mv "$dir.new" "$dir"
   printf '%s\n' "$wanted" >"$dir.made"
   step_end
@@ -172,7 +178,7 @@ root_cached() {
 
 # root_enter DIR COMMAND [FOLDER...]: runs a shell command as root in the root at DIR with the FOLDERs of
 # this machine bound at the same paths. The mounts live in a private mount namespace, so they are gone when
-# the command ends, however it ends. The environment keeps only the LUMIVANE_ variables.
+# the command ends, however it ends. The environment keeps only the LUMIVANE_ variables and QEMU_CPU.
 root_enter() {
   local dir=$1 command=$2 folder
   shift 2
@@ -183,9 +189,52 @@ root_enter() {
   done
   local keep=()
   while IFS='=' read -r name _; do
-    [[ "$name" == LUMIVANE_* ]] && keep+=("$name=${!name}")
+    [[ "$name" == LUMIVANE_* || "$name" == QEMU_CPU ]] && keep+=("$name=${!name}")
   done < <(env)
-  unshare -m --propagation private /bin/sh -c "$setup && exec chroot '$dir' /usr/bin/env -i HOME=/root \
+  root_emulated unshare -m --propagation private /bin/sh -c "$setup && exec chroot '$dir' /usr/bin/env -i HOME=/root \
     LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \"\$@\" /bin/bash -c '$command'" \
     root-enter "${keep[@]}"
+}
+
+# root_emulated COMMAND...: runs COMMAND as it is where root_arch is empty or this machine's architecture.
+# For a foreign one it runs COMMAND in user, mount and process namespaces of its own, the user namespace
+# mapping every user to itself (so root stays root and files keep their owners), with a binfmt_misc of that
+# namespace alone that runs the architecture's programs under qemu-user (qemu's own entry, with the F flag,
+# so the static emulator need not be inside a root). The machine's own binfmt_misc is never touched, and the
+# entry, the mounts and every process the command leaves behind end with it, or when the run is stopped.
+root_emulated() {
+  if [ -z "$root_arch" ] || [ "$root_arch" = "$(dpkg --print-architecture)" ]; then
+    "$@"
+    return
+  fi
+  local cpu entry pid status=0
+  cpu=$(dpkg-architecture -a"$root_arch" -qDEB_HOST_GNU_CPU 2>/dev/null) || { say "dpkg-architecture does not know $root_arch"; return 1; }
+  # qemu 8 and later keep their entries in /usr/share/qemu, Debian 12's qemu-user-static (7.2) in binfmt.d.
+  for entry in /usr/share/qemu/binfmt.d/qemu-"$cpu".conf /usr/lib/binfmt.d/qemu-"$cpu".conf ""; do
+    [ -z "$entry" ] || [ -f "$entry" ] && break
+  done
+  [ -n "$entry" ] || { say "no qemu-user entry for $root_arch (scripts/install-deps.sh arm64 installs qemu-user)"; return 1; }
+  # The namespace's first process waits until its users are mapped (by this process, which has the rights
+  # to), then mounts what it needs. The script is single-quoted: it expands inside, not here.
+  # shellcheck disable=SC2016
+  env ${root_qemu_cpu:+QEMU_CPU="$root_qemu_cpu"} \
+    unshare --user --mount --propagation private --pid --fork --kill-child /bin/bash -c '
+    map=""
+    until [ -n "$map" ]; do read -r map </proc/self/gid_map || sleep 0.01; done
+    mount -t proc proc /proc && mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
+      cat "$0" >/proc/sys/fs/binfmt_misc/register || exit 1
+    # This shell is the namespace'"'"'s init: when it ends, on a signal too, every process left in it is killed.
+    trap "exit 143" TERM INT HUP
+    "$@" &
+    wait "$!"' "$entry" "$@" &
+  pid=$!
+  while [ "$(readlink "/proc/$pid/ns/user")" = "$(readlink /proc/self/ns/user)" ] && kill -0 "$pid" 2>/dev/null; do
+    sleep 0.01
+  done
+  if ! { printf '0 0 4294967295\n' >"/proc/$pid/uid_map" && printf '0 0 4294967295\n' >"/proc/$pid/gid_map"; } 2>/dev/null; then
+    say "could not map the users of a new user namespace"
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid" || status=$?
+  return "$status"
 }

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Lumivane on 64-bit ARM (Debian's arm64) without ARM hardware: a Debian 13 (trixie) arm64 root kept in a
+# cache outside the tree, the Release build cross-built on this machine with Debian's cross compiler against
+# that root as its sysroot (cross/<triplet>.cmake), then the Release suite run inside the root under
+# qemu-user, its windowed rows against the X servers and compositors the tests start there themselves.
+# Debian 13 is the first release that packages SDL3 for arm64 (3.2), so the root's SDL3 is Debian's own.
+# With --package, also the arm64 .deb, cross-built as Debian builds for another architecture
+# (scripts/package.sh trixie --host-arch arm64), installed on a fresh arm64 root and used there by the
+# cross-built end-to-end tests. Usage: check-arm64.sh [--package]. Needs root, qemu-user 10 or later,
+# arch-test, mmdebstrap and the cross compiler (scripts/install-deps.sh arm64 installs them). The cache is
+# /var/cache/lumivane-arm64, or LUMIVANE_ARM64_DIR; the build is build/arm64, the package build/package-arm64.
+set -euo pipefail
+package=no
+for option in "$@"; do
+  case $option in
+    --package) package=yes ;;
+    *) echo "check-arm64: unknown option $option" >&2; exit 2 ;;
+  esac
+done
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+steps_name="check-arm64"
+# shellcheck source=scripts/lib/release-root.sh
+source "$here/../lib/release-root.sh"
+need_root "running programs of another architecture in a root"
+started=$(date +%s)
+
+release=trixie
+root_arch=arm64
+# The Raspberry Pi 4's core, ARMv8.0 like Debian's arm64 baseline. qemu's default CPU has every extension
+# since, and emulating two of them costs most: pointer authentication, which Debian 13's arm64 packages use
+# in every function, and SVE, which glibc's string functions pick where it exists. This one runs the suite
+# in half the time.
+root_qemu_cpu=cortex-a72
+cache=${LUMIVANE_ARM64_DIR:-/var/cache/lumivane-arm64}
+root=$cache/root
+build=$repo/build/arm64
+triplet=$(dpkg-architecture -a"$root_arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+toolchain=$repo/cross/$triplet.cmake
+[ -f "$toolchain" ] || { say "no toolchain file $toolchain"; exit 1; }
+command -v "$triplet-g++" >/dev/null || { say "$triplet-g++ is missing (scripts/install-deps.sh arm64)"; exit 1; }
+
+# The root: the cross build's sysroot (the -dev packages, with the C++ runtime its C++ libraries were built
+# against) and the suite's test bench (the X server, window
+# manager, compositor and the tools the tests drive them with; ctest and the validators the script tests
+# call). Made again only when this list changes.
+root_packages=(
+  libc6-dev libstdc++-14-dev libsdl3-dev libcairo2-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev
+  cmake pkgconf fontconfig fonts-dejavu-core
+  xvfb xauth x11-utils xdotool imagemagick openbox wmctrl sway wayvnc grim jq
+  desktop-file-utils appstream man-db shellcheck
+  libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo
+)
+include=$(IFS=,; printf '%s' "${root_packages[*]}")
+
+# One run at a time uses or remakes the cache.
+mkdir -p "$cache"
+exec {lock}>"$cache/lock"
+if ! flock -n "$lock"; then
+  say "waiting for another run that holds $cache/lock"
+  flock "$lock"
+fi
+
+root_cached "$root" "$release" minbase "$include"
+
+# The triplet's toolchain file, with the root as the sysroot; warnings are errors, as in the presets. The
+# benchmarks are left out: they need valgrind's headers and are measured on the build machine. The build's paths are the tree's own, and the tree is bound into the root at the same path, so the tests
+# find the programs and data they were built to find.
+jobs=$(nproc)
+step_begin "cross build, Release, for $root_arch (${toolchain#"$repo"/})"
+if [ ! -f "$build/CMakeCache.txt" ] || ! grep -qxF "LUMIVANE_SYSROOT:PATH=$root" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+  step_run env LUMIVANE_SYSROOT="$root" cmake -S "$repo" -B "$build" -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_WERROR=ON \
+    -DLUMIVANE_BUILD_BENCHMARKS=OFF
+fi
+step_run cmake --build "$build" --parallel "$jobs"
+step_end
+say "built $(file -b "$build/lumivane" | cut -d, -f1-2)"
+
+# What cannot run under qemu-user carries the CTest label no-emulation, with a second label that says why
+# (tests/CMakeLists.txt); it is left out here and runs in the x86_64 passes of make test.
+root_clean_tmp() { find "$root/tmp" -mindepth 1 -delete; }
+# GoogleTest's tests are listed when ctest starts, by a script of this machine's CMake modules: they are
+# bound into the root at the same path as the tree.
+cmake_modules=$(sed -n 's/^CMAKE_ROOT:INTERNAL=//p' "$build/CMakeCache.txt")
+root_clean_tmp
+left_out=$(root_enter "$root" "cd '$build' && ctest -N -V -L no-emulation" "$repo" "$cmake_modules" |
+  awk '/^Labels:/ { why = ""; for (i = 2; i <= NF; i++) if ($i != "no-emulation") why = why (why ? " " : "") $i }
+       /^ *Test +#[0-9]+: / { print $NF " (" why ")" }' | paste -sd, | sed 's/,/, /g')
+say "left out under emulation (ctest -LE no-emulation): ${left_out:-nothing}"
+
+step_begin "the Release suite in the $release $root_arch root under qemu-user"
+# HOME and the caches live in the run's /tmp, emptied before and after, so the cached root stays as made.
+# The last run's test times are kept in the cache, so that ctest starts the longest tests first. One test
+# per core: under emulation the windowed rows' sessions need a core each to start within their time-outs.
+costs=$build/Testing/Temporary/CTestCostData.txt
+mkdir -p "${costs%/*}"
+[ ! -f "$cache/CTestCostData.txt" ] || cp "$cache/CTestCostData.txt" "$costs"
+status=0
+root_enter "$root" "export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache && mkdir -p \$HOME &&
+  cd '$build' && ctest -LE no-emulation --output-on-failure --parallel $jobs --timeout 600" \
+  "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
+root_clean_tmp
+[ "$status" -ne 0 ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
+say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
+[ "$status" -eq 0 ] || step_fail "ctest failed"
+step_end
+
+if [ "$package" = yes ]; then
+  step_begin "the $root_arch package, cross-built in a fresh $release root of its Build-Depends"
+  package_dir=$repo/build/package-$root_arch
+  LUMIVANE_PACKAGE_DIR=$package_dir "$repo/scripts/package.sh" "$release" --host-arch "$root_arch" >>"$step_log" 2>&1 ||
+    step_fail
+  grep -E '^package \[[a-z]+, [a-z0-9]+\]: (fresh|built|Depends|apt-get build-dep|dpkg-checkbuilddeps|dpkg-buildpackage|lintian)' \
+    "$step_log" | while IFS= read -r line; do say "$line"; done
+  step_end
+  debs=("$package_dir"/lumivane_*_"$root_arch".deb)
+  deb=${debs[0]}
+  [ -f "$deb" ] || step_fail "package.sh left no $root_arch .deb in $package_dir"
+
+  # A fresh root for the package: a copy of a cached minimal one (essential packages and apt alone), into
+  # which apt installs the package and what it depends on, as on a user's machine.
+  root_cached "$cache/minbase" "$release" minbase apt-utils
+  step_begin "apt-get install ./${deb##*/} in a fresh $release $root_arch root"
+  fresh=$(mktemp -d /var/tmp/lumivane-arm64-package.XXXXXX)
+  trap 'rm -rf "$fresh"' EXIT
+  step_run cp -a "$cache/minbase" "$fresh/fs"
+  step_run cp "$deb" "$fresh/fs/root/"
+  step_run cp -L /etc/resolv.conf "$fresh/fs/etc/resolv.conf"
+  root_enter "$fresh/fs" "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y /root/${deb##*/}" \
+    >>"$step_log" 2>&1 || step_fail
+  missing=$(root_enter "$fresh/fs" "ldd /usr/bin/lumivane" | grep 'not found' || true)
+  [ -z "$missing" ] || step_fail "libraries the program links are not installed: $missing"
+  step_end
+
+  # The cross-built end-to-end tests in the cached root, with their X servers and compositors there, start
+  # the installed program in the fresh root (bound into the cached one at the same path), so that the
+  # pixels expected are drawn by the same Cairo as the program's. (This machine's tests would draw them
+  # with Debian 12's Cairo, which places a circle centred on a half pixel differently.)
+  step_begin "end-to-end tests against the installed $root_arch program"
+  fs=$fresh/fs
+  root_clean_tmp
+  root_enter "$root" "mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
+    export HOME=/tmp/home && mkdir -p \$HOME &&
+    LUMIVANE_PROGRAM_COMMAND='/usr/sbin/chroot $fs /usr/bin/lumivane' \
+      '$build/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" "$repo" "$fs" >>"$step_log" 2>&1 ||
+    step_fail
+  root_clean_tmp
+  say "$(grep -E '^\[  PASSED  \]' "$step_log")"
+  step_end
+  rm -rf "$fresh"
+fi
+say "passed in $(($(date +%s) - started)) s"
