@@ -53,13 +53,9 @@ root_packages=(
 )
 include=$(IFS=,; printf '%s' "${root_packages[*]}")
 
-# One run at a time uses or remakes the cache.
+# One run at a time uses or remakes the cache (its lock, $cache.lock, beside it).
+cache_lock "$cache"
 mkdir -p "$cache"
-exec {lock}>"$cache/lock"
-if ! flock -n "$lock"; then
-  say "waiting for another run that holds $cache/lock"
-  flock "$lock"
-fi
 
 root_cached "$root" "$release" minbase "$include"
 
