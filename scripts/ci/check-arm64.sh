@@ -100,8 +100,18 @@ root_enter "$root" "export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache && mkd
 root_clean_tmp
 [ "$status" -ne 0 ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
-[ "$status" -eq 0 ] || step_fail "ctest failed"
-step_end
+# A failed suite is reported with its failing tests, and the package check still runs; the script fails at
+# the end.
+suite_failed=no
+if [ "$status" -ne 0 ]; then
+  suite_failed=yes
+  say "failed: the Release suite under qemu-user; its failed tests and their output:"
+  sed -n '/The following tests FAILED/,$p' "$step_log" >&2
+  grep -B2 -A25 -E '^\[  FAILED  \]' "$step_log" | head -n 200 >&2
+  rm -f "$step_log"
+else
+  step_end
+fi
 
 if [ "$package" = yes ]; then
   step_begin "the $root_arch package, cross-built in a fresh $release root of its Build-Depends"
@@ -147,4 +157,5 @@ if [ "$package" = yes ]; then
   step_end
   rm -rf "$fresh"
 fi
+[ "$suite_failed" = no ] || { say "failed: the Release suite under qemu-user (above)"; exit 1; }
 say "passed in $(($(date +%s) - started)) s"
