@@ -148,10 +148,11 @@ if [ "$package" = yes ]; then
   # with Debian 12's Cairo, which places a circle centred on a half pixel differently.)
   step_begin "end-to-end tests against the installed $root_arch program"
   fs=$fresh/fs
-  root_enter "$root" "$private_tmp && mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' &&
-    mount --bind /tmp '$fs/tmp' &&
-    LUMIVANE_PROGRAM_COMMAND='/usr/sbin/chroot $fs /usr/bin/lumivane' \
-      '$build/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" "$repo" "$fs" >>"$step_log" 2>&1 ||
+  # The command goes in through the environment (root_enter keeps the LUMIVANE_ variables): root_enter
+  # quotes its command in single quotes, where a quoted value with spaces would come apart.
+  LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" root_enter "$root" "$private_tmp &&
+    mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
+    '$build/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" "$repo" "$fs" >>"$step_log" 2>&1 ||
     step_fail
   say "$(grep -E '^\[  PASSED  \]' "$step_log")"
   step_end
