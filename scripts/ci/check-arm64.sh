@@ -76,28 +76,30 @@ say "built $(file -b "$build/lumivane" | cut -d, -f1-2)"
 
 # What cannot run under qemu-user carries the CTest label no-emulation, with a second label that says why
 # (tests/CMakeLists.txt); it is left out here and runs in the x86_64 passes of make test.
-root_clean_tmp() { find "$root/tmp" -mindepth 1 -delete; }
+# Every command in the root gets a /tmp of its own, in memory (the tree, which may live under this machine's
+# /tmp, bound back at its path), so that what the tests leave there goes with it and two runs never share one.
+private_tmp="mkdir -p /run/lumivane-tree && mount --bind '$repo' /run/lumivane-tree && mount -t tmpfs tmpfs /tmp &&
+  mkdir -p '$repo' && mount --bind /run/lumivane-tree '$repo' && export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache &&
+  mkdir -p /tmp/home"
 # GoogleTest's tests are listed when ctest starts, by a script of this machine's CMake modules: they are
 # bound into the root at the same path as the tree.
 cmake_modules=$(sed -n 's/^CMAKE_ROOT:INTERNAL=//p' "$build/CMakeCache.txt")
-root_clean_tmp
-left_out=$(root_enter "$root" "cd '$build' && ctest -N -V -L no-emulation" "$repo" "$cmake_modules" |
+left_out=$(root_enter "$root" "$private_tmp && cd '$build' && ctest -N -V -L no-emulation" "$repo" "$cmake_modules" |
   awk '/^Labels:/ { why = ""; for (i = 2; i <= NF; i++) if ($i != "no-emulation") why = why (why ? " " : "") $i }
        /^ *Test +#[0-9]+: / { print $NF " (" why ")" }' | paste -sd, | sed 's/,/, /g')
 say "left out under emulation (ctest -LE no-emulation): ${left_out:-nothing}"
 
 step_begin "the Release suite in the $release $root_arch root under qemu-user"
-# HOME and the caches live in the run's /tmp, emptied before and after, so the cached root stays as made.
+# HOME and the caches live in the run's /tmp, so the cached root stays as made.
 # The last run's test times are kept in the cache, so that ctest starts the longest tests first. One test
 # per core: under emulation the windowed rows' sessions need a core each to start within their time-outs.
 costs=$build/Testing/Temporary/CTestCostData.txt
 mkdir -p "${costs%/*}"
 [ ! -f "$cache/CTestCostData.txt" ] || cp "$cache/CTestCostData.txt" "$costs"
 status=0
-root_enter "$root" "export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache && mkdir -p \$HOME &&
+root_enter "$root" "$private_tmp &&
   cd '$build' && ctest -LE no-emulation --output-on-failure --parallel $jobs --timeout 600" \
   "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
-root_clean_tmp
 [ "$status" -ne 0 ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
 # A failed suite is reported with its failing tests, and the package check still runs; the script fails at
@@ -146,13 +148,12 @@ if [ "$package" = yes ]; then
   # with Debian 12's Cairo, which places a circle centred on a half pixel differently.)
   step_begin "end-to-end tests against the installed $root_arch program"
   fs=$fresh/fs
-  root_clean_tmp
-  root_enter "$root" "mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
-    export HOME=/tmp/home && mkdir -p \$HOME &&
-    LUMIVANE_PROGRAM_COMMAND='/usr/sbin/chroot $fs /usr/bin/lumivane' \
-      '$build/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" "$repo" "$fs" >>"$step_log" 2>&1 ||
+  # The command goes in through the environment (root_enter keeps the LUMIVANE_ variables): root_enter
+  # quotes its command in single quotes, where a quoted value with spaces would come apart.
+  LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" root_enter "$root" "$private_tmp &&
+    mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
+    '$build/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" "$repo" "$fs" >>"$step_log" 2>&1 ||
     step_fail
-  root_clean_tmp
   say "$(grep -E '^\[  PASSED  \]' "$step_log")"
   step_end
   rm -rf "$fresh"
