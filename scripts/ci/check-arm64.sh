@@ -76,7 +76,8 @@ say "built $(file -b "$build/lumivane" | cut -d, -f1-2)"
 
 # What cannot run under qemu-user carries the CTest label no-emulation, with a second label that says why
 # (tests/CMakeLists.txt); it is left out here and runs in the x86_64 passes of make test.
-# Every command in the root gets a /tmp of its own, in memory (the tree, which may live under this machine's
+# Every command in the root (run by root_enter, in a private mount namespace that takes these mounts with
+# it however it ends) gets a /tmp of its own, in memory (the tree, which may live under this machine's
 # /tmp, bound back at its path), so that what the tests leave there goes with it and two runs never share one.
 private_tmp="mkdir -p /run/lumivane-tree && mount --bind '$repo' /run/lumivane-tree && mount -t tmpfs tmpfs /tmp &&
   mkdir -p '$repo' && mount --bind /run/lumivane-tree '$repo' && export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache &&

@@ -290,49 +290,49 @@ const rows = [
   { name: "phone 390x844 at DPR 3, touch", viewport: { width: 390, height: 844 }, dpr: 3, touch: true },
 ];
 
-async function row(browser, url, spec) {
-  console.log(`# ${spec.name}`);
-  const context = await browser.newContext({ viewport: spec.viewport, deviceScaleFactor: spec.dpr,
-                                             isMobile: !!spec.touch, hasTouch: !!spec.touch });
+async function row(browser, url, view) {
+  console.log(`# ${view.name}`);
+  const context = await browser.newContext({ viewport: view.viewport, deviceScaleFactor: view.dpr,
+                                             isMobile: !!view.touch, hasTouch: !!view.touch });
   const page = await context.newPage();
   const problems = watch(page);
   try {
     const started = await open(page, url);
-    check(started, `${spec.name}: the program starts in the page within 30 s`);
+    check(started, `${view.name}: the program starts in the page within 30 s`);
     if (!started) return;
 
     // The canvas takes the page below the header, whole CSS pixels, and its backing store has every device pixel.
     const g = await geometry(page);
-    const fills = g.x === 0 && g.y === g.headerBottom && g.cssWidth === spec.viewport.width &&
-                  g.y + g.cssHeight === spec.viewport.height && Number.isInteger(g.cssHeight) &&
-                  g.innerWidth === spec.viewport.width && g.dpr === spec.dpr;
-    check(fills, `${spec.name}: the canvas fills the width and the height below the header`, JSON.stringify(g));
-    check(g.width === g.cssWidth * spec.dpr && g.height === g.cssHeight * spec.dpr,
-          `${spec.name}: the canvas's backing store is its CSS size times the density`, `${g.width}x${g.height}`);
+    const fills = g.x === 0 && g.y === g.headerBottom && g.cssWidth === view.viewport.width &&
+                  g.y + g.cssHeight === view.viewport.height && Number.isInteger(g.cssHeight) &&
+                  g.innerWidth === view.viewport.width && g.dpr === view.dpr;
+    check(fills, `${view.name}: the canvas fills the width and the height below the header`, JSON.stringify(g));
+    check(g.width === g.cssWidth * view.dpr && g.height === g.cssHeight * view.dpr,
+          `${view.name}: the canvas's backing store is its CSS size times the density`, `${g.width}x${g.height}`);
     const scene = await stillUnits(g.cssWidth, g.cssHeight);
     const at = layout(scene);
-    const rest = await reference(scene, spec.dpr);
-    await checkShows(`${spec.name}: the heading matches the snapshot tool's frame at that scale pixel for pixel`, page, g,
+    const rest = await reference(scene, view.dpr);
+    await checkShows(`${view.name}: the heading matches the snapshot tool's frame at that scale pixel for pixel`, page, g,
                      rest, at.heading);
     const first = await screenshot(page, g);
-    if (spec.all) await everything(page, context, g, scene, at, rest, first, spec);
-    if (spec.dpr === 2) {
+    if (view.all) await everything(page, context, g, scene, at, rest, first, view);
+    if (view.dpr === 2) {
       // The pointer hits the button where it is drawn at this density.
       await page.mouse.move(g.x + at.button.x, g.y + at.button.y);
-      await checkShows(`${spec.name}: under the pointer the button is lit as the snapshot tool draws it`, page, g,
-                       await reference(scene, spec.dpr, ["--hover"]), at.buttonBox, 2);
+      await checkShows(`${view.name}: under the pointer the button is lit as the snapshot tool draws it`, page, g,
+                       await reference(scene, view.dpr, ["--hover"]), at.buttonBox, 2);
     }
-    if (spec.touch) await touch(page, context, g, scene, at, spec);
+    if (view.touch) await touch(page, context, g, scene, at, view);
   } finally {
-    check(problems.length === 0, `${spec.name}: no failed request, uncaught exception, console error or warning`,
+    check(problems.length === 0, `${view.name}: no failed request, uncaught exception, console error or warning`,
           problems.join("; "));
     await context.close();
   }
 }
 
 // The desktop row at density 1 checks all of the drawing and the mouse, then the browser's own events.
-async function everything(page, context, g, scene, at, rest, first, spec) {
-  const s = spec.dpr;
+async function everything(page, context, g, scene, at, rest, first, view) {
+  const s = view.dpr;
   // The whole page as a visitor sees it, kept beside the web folder for a person to look at.
   const pagePicture = join(webFolder, "..", "web-test-page.png");
   writeFileSync(pagePicture, await page.screenshot());
@@ -379,7 +379,7 @@ async function everything(page, context, g, scene, at, rest, first, spec) {
                      resized, await reference(larger, s),
                      { x0: 0, y0: layout(larger).buttonBox.y0, x1: larger.width, y1: larger.height }, 2);
   }
-  await page.setViewportSize(spec.viewport);
+  await page.setViewportSize(view.viewport);
   const restored = await until(async () => (await geometry(page)).width === g.width);
   check(restored, "back at its size, the canvas is as it was");
 
@@ -421,7 +421,7 @@ async function everything(page, context, g, scene, at, rest, first, spec) {
   const cdp = await context.newCDPSession(page);
   densitySessions.set(page, cdp);
   for (const dpr of [2, 1]) {
-    await cdp.send("Emulation.setDeviceMetricsOverride", { ...spec.viewport, deviceScaleFactor: dpr, mobile: false });
+    await cdp.send("Emulation.setDeviceMetricsOverride", { ...view.viewport, deviceScaleFactor: dpr, mobile: false });
     const followed = await until(async () => {
       const r = await geometry(page);
       return r.dpr === dpr && r.width === g.cssWidth * dpr && r.height === g.cssHeight * dpr ? r : null;
@@ -443,14 +443,14 @@ async function everything(page, context, g, scene, at, rest, first, spec) {
 }
 
 // The phone: a finger held on the button sinks it; lifted, it has clicked, and leaves no glow behind.
-async function touch(page, context, g, scene, at, spec) {
-  const s = spec.dpr;
+async function touch(page, context, g, scene, at, view) {
+  const s = view.dpr;
   const cdp = await context.newCDPSession(page);
   const finger = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
   const { x: bx, y: by } = at.button;
   const pressed = await reference(scene, s, ["--hover", "--press"]);
   await finger("touchStart", [{ x: g.x + bx, y: g.y + by }]);
-  await checkShows(`${spec.name}: a finger held on the button sinks it as a pressed pointer does`, page, g, pressed,
+  await checkShows(`${view.name}: a finger held on the button sinks it as a pressed pointer does`, page, g, pressed,
                    at.buttonBox, 2);
   await finger("touchEnd", []);
   await framesLater(page);
@@ -458,7 +458,7 @@ async function touch(page, context, g, scene, at, spec) {
   // Neither the resting nor the lit button of the colour it had: a new one.
   const asBefore = await Promise.all([[], ["--hover"]].map(async (flags) =>
     changedPixels(tapped, (await reference(scene, s, flags)).frame, at.body, s)));
-  check(Math.min(...asBefore) > 2000 * s * s, `${spec.name}: a tap gives the button a new colour`,
+  check(Math.min(...asBefore) > 2000 * s * s, `${view.name}: a tap gives the button a new colour`,
         `${asBefore.join(" and ")} pixels differ from the old colour at rest and lit`);
   // The same colour lit and unlit, by a mouse over the button and off it: the tapped button must be the unlit one.
   await page.mouse.move(g.x + bx, g.y + by);
@@ -470,7 +470,7 @@ async function touch(page, context, g, scene, at, spec) {
   const still = { frame: unlit, scale: s, units: scene };
   const asUnlit = compare(tapped, still, at.buttonBox);
   const asLit = compare(tapped, { ...still, frame: lit }, at.buttonBox);
-  check(asUnlit.largest <= 2 && asLit.largest > 2, `${spec.name}: the lifted finger leaves the button unlit`,
+  check(asUnlit.largest <= 2 && asLit.largest > 2, `${view.name}: the lifted finger leaves the button unlit`,
         `against the unlit button: ${describe(asUnlit)}; against the lit one: ${describe(asLit)}`);
 }
 
@@ -531,7 +531,7 @@ try {
   }));
   const url = `http://127.0.0.1:${server.address().port}/`;
   browser = await chromium.connectOverCDP(await endpoint, { noDefaults: true });
-  for (const spec of rows) await row(browser, url, spec);
+  for (const view of rows) await row(browser, url, view);
   await hiddenTab(browser, url);
   await withoutWebGL(url);
 } catch (error) {
