@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/Patience.h"
+
 extern char** environ;
 
 namespace {
@@ -137,7 +139,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::waitUntilHandling(int signal, int timeoutMs) const {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(patient(timeoutMs));
     while (pid_ > 0 && Clock::now() < deadline) {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
@@ -184,7 +186,7 @@ void ChildProcess::sendSignal(int signal) const {
 }
 
 std::string ChildProcess::readLine(int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(patient(timeoutMs));
     std::string ignoredErrors;
     int fds[2] = {-1, outputPipe_};
     std::string* texts[2] = {&ignoredErrors, &pendingOutput_};
@@ -207,7 +209,7 @@ ProcessResult ChildProcess::wait(int timeoutMs) {
         return result;
     }
     result.standardOutput = std::move(pendingOutput_);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(patient(timeoutMs));
     int fds[2] = {errorPipe_, outputPipe_};
     std::string* texts[2] = {&result.standardError, &result.standardOutput};
     int status = 0;

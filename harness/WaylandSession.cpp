@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+#include "harness/Patience.h"
+
 namespace {
 
 constexpr const char* waylandDisplay = "wayland-1";
@@ -60,7 +62,7 @@ bool writeAll(int fd, const void* data, size_t size) {
 // a second, and waiting costs nothing when it is quick.
 template <typename Check>
 bool waitFor(Check check, int tries = 1200) {
-    for (int i = 0; i < tries; ++i) {
+    for (int i = 0; i < patient(tries); ++i) {
         if (check()) {
             return true;
         }

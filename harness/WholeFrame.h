@@ -4,10 +4,14 @@
 // frame is one of those at a whole number of milliseconds whose discs sit where the screenshot shows them.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "drawing/Damage.h"
 #include "drawing/Drawing.h"
@@ -21,22 +25,34 @@ public:
     WholeFrame(int width, int height, double scale, const CircleButton& button)
         : width_(width), height_(height), scale_(scale), button_(button) {}
 
-    // Whether the screenshot is the whole frame of some moment of the first `seconds` of the animation, pixel
-    // for pixel within the near-colour tolerance, except inside `skipped` (pixels: where a pointer is drawn).
-    bool shownIn(const Screenshot& shot, double seconds, const Box& skipped = {0, 0, 0, 0}) const {
+    // Whether the screenshot is the whole frame of some moment of the animation of a program started after
+    // `started`, pixel for pixel within the near-colour tolerance, except inside `skipped` (pixels: where a
+    // pointer is drawn). The moments tried end at the time of this call, plus a second of slack, and not
+    // at a time fixed before the screenshots were polled: a slow machine (an emulated one) spends seconds
+    // on each check, and the frames its later screenshots show are later than any bound set beforehand.
+    bool shownIn(const Screenshot& shot, std::chrono::steady_clock::time_point started,
+                 const Box& skipped = {0, 0, 0, 0}) const {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() + 1;
         const int w = static_cast<int>(std::lround(width_ * scale_)),
                   h = static_cast<int>(std::lround(height_ * scale_));
         const std::optional<Drawing::Point> centre = discCentre(shot);
         if (shot.width() != w || shot.height() != h || !centre) {
             return false;
         }
-        Canvas frame(w, h);
+        // The moments whose disc sits where the screenshot shows it, nearest first: the frame shown is
+        // most likely among the first, and each one tried costs a whole frame drawn.
+        std::vector<std::pair<double, float>> moments;
         for (long ms = 0; ms <= static_cast<long>(seconds * 1000); ++ms) {
             const float time = static_cast<float>(ms / 1000.0);
             const Drawing::Point there = Drawing::movingParts(width_, height_, time).discCentre;
-            if (std::hypot(there.x - centre->x, there.y - centre->y) > 0.3) {
-                continue;
+            const double distance = std::hypot(there.x - centre->x, there.y - centre->y);
+            if (distance <= 0.3) {
+                moments.emplace_back(distance, time);
             }
+        }
+        std::sort(moments.begin(), moments.end());
+        Canvas frame(w, h);
+        for (const auto& [distance, time] : moments) {
             drawScaledFrame(frame.cr(), width_, height_, scale_, time, button_);
             cairo_surface_flush(frame.surface());
             if (sameOutside(shot, frame, skipped)) {
@@ -44,6 +60,12 @@ public:
             }
         }
         return false;
+    }
+
+    // The box a pointer image may cover when the pointer is at (x, y) in scene units (a Wayland screenshot
+    // draws it), in pixels at `scale`.
+    static Box aroundPointer(int x, int y, double scale) {
+        return {(x - 8) * scale, (y - 8) * scale, (x + 40) * scale, (y + 40) * scale};
     }
 
 private:

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/Patience.h"
+
 std::string captureOutput(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -69,7 +71,7 @@ std::string ProgramWindow::keepScreenshot(const std::string& name) const {
 
 bool ProgramWindow::waitUntil(const std::function<bool(const Screenshot&)>& check,
                               std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + patient(timeout);
     do {
         const auto shot = screenshot();
         if (shot->valid() && check(*shot)) {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/Patience.h"
+
 namespace {
 
 // A root window property of the harness's own, changed to mark a point in the stream of property changes.
@@ -66,7 +68,7 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
                                           {"HOME", runtimeDir_},
                                           {"XDG_RUNTIME_DIR", runtimeDir_}},
                 std::vector<std::string>{}, ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::seconds(10));
             while (windowManagerProcess_->running() &&
                    !(wmReady_ = run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'")) &&
                    std::chrono::steady_clock::now() < deadline) {
@@ -118,9 +120,9 @@ std::string XSession::capture(const std::string& command) const {
 
 std::string XSession::findWindow(int pid) const {
     // --sync waits until the window is mapped; the timeout keeps a broken start from hanging the suite.
-    const std::string ids =
-        captureOutput("DISPLAY=" + display_ + " timeout 20 xdotool search --sync --onlyvisible --pid " +
-                      std::to_string(pid) + " --name '^Lumivane$' 2>/dev/null");
+    const std::string ids = captureOutput("DISPLAY=" + display_ + " timeout " + std::to_string(patient(20000) / 1000) +
+                                          " xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+                                          " --name '^Lumivane$' 2>/dev/null");
     return ids.substr(0, ids.find('\n'));
 }
 
@@ -188,7 +190,7 @@ std::vector<std::string> XSession::clientsEverListed() const {
             ids.insert(line.substr(at, line.find_first_of(", ", at) - at));
         }
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::seconds(10));
     bool caughtUp = false;
     while (!caughtUp && std::chrono::steady_clock::now() < deadline) {
         const auto left =

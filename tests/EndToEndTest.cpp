@@ -33,18 +33,10 @@ constexpr int onButtonY = 300;
 constexpr int awayX = 450;
 constexpr int awayY = 150;
 
-Box aroundPointer(int x, int y, double scale) {
-    return {(x - 8) * scale, (y - 8) * scale, (x + 40) * scale, (y + 40) * scale};
-}
-
 CircleButton restingButton(int width, int height) {
     CircleButton button;
     placeButton(button, width, height);
     return button;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct Desktop {
@@ -176,10 +168,13 @@ TEST_P(EndToEnd, AfterTheSceneHasMovedTheWindowShowsOneWholeFrame) {
     window_->moveTo(onButtonX, onButtonY);
     ASSERT_TRUE(shows(ButtonFace(800, 600, true, false)));
     window_->moveTo(awayX, awayY);
+    // The face at rest first: that check is cheap, and a slow machine (an emulated one) takes longer to
+    // draw the frame without the glow than one whole-frame search of a screenshot taken too early.
+    ASSERT_TRUE(shows(ButtonFace(800, 600, false, false)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const WholeFrame idle(800, 600, 1.0, restingButton(800, 600));
     EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) {
-        return idle.shownIn(shot, secondsSince(started_) + 1, aroundPointer(awayX, awayY, 1.0));
+        return idle.shownIn(shot, started_, WholeFrame::aroundPointer(awayX, awayY, 1.0));
     })) << "no screenshot was one whole frame; the last: "
         << window_->keepScreenshot("e2e-whole-frame");
 }

@@ -163,14 +163,16 @@ TEST_P(ScaledDesktopTest, AfterTheSceneHasMovedTheWindowShowsOneWholeFrame) {
     ASSERT_TRUE(window_->waitUntil(
         [&](const Screenshot& shot) { return ButtonFace(800, 600, true, false, scale).shownIn(shot); }));
     window_->moveTo(toWindow(450), toWindow(150));
+    // The face at rest first: that check is cheap, and a slow machine (an emulated one) takes longer to
+    // draw the frame without the glow than one whole-frame search of a screenshot taken too early.
+    ASSERT_TRUE(window_->waitUntil(
+        [&](const Screenshot& shot) { return ButtonFace(800, 600, false, false, scale).shownIn(shot); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CircleButton resting;
     placeButton(resting, 800, 600);
     const WholeFrame idle(800, 600, scale, resting);
-    // A box around the pointer, which a Wayland screenshot shows.
-    const Box pointer{(450 - 8) * scale, (150 - 8) * scale, (450 + 40) * scale, (150 + 40) * scale};
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() + 1;
-    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return idle.shownIn(shot, seconds, pointer); }))
+    const Box pointer = WholeFrame::aroundPointer(450, 150, scale);
+    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return idle.shownIn(shot, started_, pointer); }))
         << "no screenshot was one whole frame; the last: " << window_->keepScreenshot("scaled-whole-frame");
 }
 

@@ -6,16 +6,20 @@
 # Debian 13 is the first release that packages SDL3 for arm64 (3.2), so the root's SDL3 is Debian's own.
 # With --package, also the arm64 .deb, cross-built as Debian builds for another architecture
 # (scripts/package.sh trixie --host-arch arm64), installed on a fresh arm64 root and used there by the
-# cross-built end-to-end tests. Usage: check-arm64.sh [--package]. Needs root, qemu-user 10 or later,
+# cross-built end-to-end tests. Usage: check-arm64.sh [--package] [--only REGEX] (--only: the suite's tests
+# whose names match, as ctest -R takes them, for a quick loop on a few tests). Needs root, qemu-user 10 or later,
 # arch-test, mmdebstrap and the cross compiler (scripts/install-deps.sh arm64 installs them). The cache is
 # /var/cache/lumivane-arm64, or LUMIVANE_ARM64_DIR; the build is build/arm64, the package build/package-arm64.
 set -euo pipefail
 package=no
-for option in "$@"; do
-  case $option in
+only=""
+while [ $# -gt 0 ]; do
+  case $1 in
     --package) package=yes ;;
-    *) echo "check-arm64: unknown option $option" >&2; exit 2 ;;
+    --only) only=${2:?--only needs a regular expression}; shift ;;
+    *) echo "check-arm64: unknown option $1" >&2; exit 2 ;;
   esac
+  shift
 done
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -32,6 +36,9 @@ root_arch=arm64
 # in every function, and SVE, which glibc's string functions pick where it exists. This one runs the suite
 # in half the time.
 root_qemu_cpu=cortex-a72
+# Under emulation the program, its X server and its compositor all run several times slower, and the more
+# so when tests run side by side: the harness's time-outs are stretched (harness/Patience.h).
+export LUMIVANE_TIMEOUT_SCALE=${LUMIVANE_TIMEOUT_SCALE:-3}
 cache=${LUMIVANE_ARM64_DIR:-/var/cache/lumivane-arm64}
 root=$cache/root
 build=$repo/build/arm64
@@ -98,10 +105,10 @@ costs=$build/Testing/Temporary/CTestCostData.txt
 mkdir -p "${costs%/*}"
 [ ! -f "$cache/CTestCostData.txt" ] || cp "$cache/CTestCostData.txt" "$costs"
 status=0
-root_enter "$root" "$private_tmp &&
-  cd '$build' && ctest -LE no-emulation --output-on-failure --parallel $jobs --timeout 600" \
+LUMIVANE_ONLY=$only root_enter "$root" "$private_tmp &&
+  cd '$build' && ctest -LE no-emulation \${LUMIVANE_ONLY:+-R \"\$LUMIVANE_ONLY\"} --output-on-failure --parallel $jobs --timeout 600" \
   "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
-[ "$status" -ne 0 ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
+[ "$status" -ne 0 ] || [ -n "$only" ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
 # A failed suite is reported with its failing tests, and the package check still runs; the script fails at
 # the end.
@@ -128,16 +135,29 @@ if [ "$package" = yes ]; then
   deb=${debs[0]}
   [ -f "$deb" ] || step_fail "package.sh left no $root_arch .deb in $package_dir"
 
-  # A fresh root for the package: a copy of a cached minimal one (essential packages and apt alone), into
-  # which apt installs the package and what it depends on, as on a user's machine.
-  root_cached "$cache/minbase" "$release" minbase apt-utils
-  step_begin "apt-get install ./${deb##*/} in a fresh $release $root_arch root"
-  fresh=$(mktemp -d /var/tmp/lumivane-arm64-package.XXXXXX)
+  # A fresh root for the package: a minimal one (essential packages and apt) with what apt installs
+  # beside the package on a user's machine, its Depends and Recommends (the first of each set of
+  # alternatives, versions left to the archive), made by mmdebstrap and cached under that list, so that
+  # the slowest step under emulation, unpacking those libraries, is done once for each list. apt installs
+  # the package into a copy of it without fetching anything: a dependency missing there fails the install.
+  wants=$(dpkg-deb -f "$deb" Depends Recommends | sed 's/^[A-Za-z-]*: //' | tr ',' '\n' |
+    sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' | grep . | sort -u | paste -sd,)
+  # The layout before the list was cached: a bare minimal root that apt filled on every run.
+  rm -rf "$cache/minbase" "$cache/minbase.made"
+  root_cached "$cache/installed" "$release" minbase "apt-utils,$wants"
+  step_begin "apt-get install ./${deb##*/} in a fresh $release $root_arch root holding its dependencies"
+  # The copy lives in the cache's runs/ folder, emptied under the lock at the start of every run, so that
+  # one left by a run killed outright is gone by the next; a run that is stopped removes its own.
+  rm -rf "$cache/runs"
+  mkdir -p "$cache/runs"
+  fresh=$(mktemp -d "$cache/runs/package.XXXXXX")
   trap 'rm -rf "$fresh"' EXIT
-  step_run cp -a "$cache/minbase" "$fresh/fs"
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  step_run cp -a "$cache/installed" "$fresh/fs"
   step_run cp "$deb" "$fresh/fs/root/"
-  step_run cp -L /etc/resolv.conf "$fresh/fs/etc/resolv.conf"
-  root_enter "$fresh/fs" "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y /root/${deb##*/}" \
+  root_enter "$fresh/fs" "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-download /root/${deb##*/}" \
     >>"$step_log" 2>&1 || step_fail
   missing=$(root_enter "$fresh/fs" "ldd /usr/bin/lumivane" | grep 'not found' || true)
   [ -z "$missing" ] || step_fail "libraries the program links are not installed: $missing"
@@ -146,16 +166,23 @@ if [ "$package" = yes ]; then
   # The cross-built end-to-end tests in the cached root, with their X servers and compositors there, start
   # the installed program in the fresh root (bound into the cached one at the same path), so that the
   # pixels expected are drawn by the same Cairo as the program's. (This machine's tests would draw them
-  # with Debian 12's Cairo, which places a circle centred on a half pixel differently.)
+  # with Debian 12's Cairo, which places a circle centred on a half pixel differently.) The rows are those
+  # that show what an installed program adds to the one the suite has just tested from the build tree: its
+  # libraries, its font and data found where the package put them, the window drawn right under X11,
+  # openbox and Wayland, the button, and a clean end by Escape and by the close request; run by ctest, a
+  # test per core.
   step_begin "end-to-end tests against the installed $root_arch program"
   fs=$fresh/fs
-  # The command goes in through the environment (root_enter keeps the LUMIVANE_ variables): root_enter
-  # quotes its command in single quotes, where a quoted value with spaces would come apart.
-  LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" root_enter "$root" "$private_tmp &&
+  # The command and the rows go in through the environment (root_enter keeps the LUMIVANE_ variables):
+  # root_enter quotes its command in single quotes, where a quoted value with spaces or a shell's special
+  # characters would come apart.
+  LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" \
+    LUMIVANE_INSTALLED_ROWS='^(Desktops/EndToEnd[.](WindowAppears|ButtonGlows|EscapeExits|CloseRequest)|Renderers/)' \
+    root_enter "$root" "$private_tmp &&
     mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
-    '$build/tests/end_to_end_test' --gtest_filter='Desktops/*:Renderers/*'" "$repo" "$fs" >>"$step_log" 2>&1 ||
-    step_fail
-  say "$(grep -E '^\[  PASSED  \]' "$step_log")"
+    cd '$build' && ctest -R \"\$LUMIVANE_INSTALLED_ROWS\" --output-on-failure --parallel $jobs --timeout 600" \
+    "$repo" "$fs" "$cmake_modules" >>"$step_log" 2>&1 || step_fail
+  say "$(grep -E '^[0-9]+% tests passed' "$step_log")"
   step_end
   rm -rf "$fresh"
 fi
