@@ -48,14 +48,14 @@ toolchain=$repo/cross/$triplet.cmake
 command -v "$triplet-g++" >/dev/null || { say "$triplet-g++ is missing (scripts/install-deps.sh arm64)"; exit 1; }
 
 # The root: the cross build's sysroot (the -dev packages, with the C++ runtime its C++ libraries were built
-# against) and the suite's test bench (the X server, window
-# manager, compositor and the tools the tests drive them with; ctest and the validators the script tests
-# call). Made again only when this list changes.
+# against; the benchmarks are not built) and the suite's test bench (the X server, window manager,
+# compositor and the tools the tests drive them with; ctest and the validators the install test calls).
+# Made again only when this list changes.
 root_packages=(
-  libc6-dev libstdc++-14-dev libsdl3-dev libcairo2-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libc6-dev libstdc++-14-dev libsdl3-dev libcairo2-dev libfontconfig-dev libgtest-dev libgmock-dev
   cmake pkgconf fontconfig fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick openbox wmctrl sway wayvnc grim jq
-  desktop-file-utils appstream man-db shellcheck
+  desktop-file-utils appstream man-db
   libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo
 )
 include=$(IFS=,; printf '%s' "${root_packages[*]}")
