@@ -120,6 +120,12 @@ struct Scale {
     float next;  // the scale a scale change moves to, and back
 };
 
+// Printed as its name: GoogleTest would print the bytes of the struct, a pointer among them, and ctest's
+// names for the rows, taken from that print, would change from one build to the next.
+void PrintTo(const Scale& scale, std::ostream* out) {
+    *out << scale.name;
+}
+
 int windowCoordinate(int sceneUnits, float scale) {
     return static_cast<int>(std::lround(sceneUnits * scale));
 }

@@ -108,7 +108,7 @@ status=0
 LUMIVANE_ONLY=$only root_enter "$root" "$private_tmp &&
   cd '$build' && ctest -LE no-emulation \${LUMIVANE_ONLY:+-R \"\$LUMIVANE_ONLY\"} --output-on-failure --parallel $jobs --timeout 600" \
   "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
-[ "$status" -ne 0 ] || [ -n "$only" ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
+[ -n "$only" ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
 # A failed suite is reported with its failing tests, and the package check still runs; the script fails at
 # the end.
