@@ -119,10 +119,23 @@ std::string XSession::capture(const std::string& command) const {
 }
 
 std::string XSession::findWindow(int pid) const {
-    // --sync waits until the window is mapped; the timeout keeps a broken start from hanging the suite.
-    const std::string ids = captureOutput("DISPLAY=" + display_ + " timeout " + std::to_string(patient(20000) / 1000) +
-                                          " xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
-                                          " --name '^Lumivane$' 2>/dev/null");
+    // --sync waits until the window is mapped. But xdotool gives up at once, with nothing, when a window it
+    // is reading goes away meanwhile (a window manager's frames come and go while a client maps; seen on an
+    // emulated, loaded machine), so it is asked again until the deadline. The deadline keeps a broken start
+    // from hanging the suite.
+    const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::seconds(20));
+    std::string ids;
+    do {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count();
+        ids = captureOutput("DISPLAY=" + display_ + " timeout " + std::to_string(std::max<long long>(1, left)) +
+                            " xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+                            " --name '^Lumivane$' 2>/dev/null");
+        if (!ids.empty()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
     return ids.substr(0, ids.find('\n'));
 }
 

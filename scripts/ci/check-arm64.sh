@@ -139,7 +139,8 @@ if [ "$package" = yes ]; then
   # beside the package on a user's machine, its Depends and Recommends (the first of each set of
   # alternatives, versions left to the archive), made by mmdebstrap and cached under that list, so that
   # the slowest step under emulation, unpacking those libraries, is done once for each list. apt installs
-  # the package into a copy of it without fetching anything: a dependency missing there fails the install.
+  # the package into a copy of it with no package lists (mmdebstrap removes them), so it can fetch
+  # nothing: a dependency missing there fails the install.
   wants=$(dpkg-deb -f "$deb" Depends Recommends | sed 's/^[A-Za-z-]*: //' | tr ',' '\n' |
     sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' | grep . | sort -u | paste -sd,)
   # The layout before the list was cached: a bare minimal root that apt filled on every run.
@@ -157,7 +158,7 @@ if [ "$package" = yes ]; then
   trap 'exit 143' TERM
   step_run cp -a "$cache/installed" "$fresh/fs"
   step_run cp "$deb" "$fresh/fs/root/"
-  root_enter "$fresh/fs" "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-download /root/${deb##*/}" \
+  root_enter "$fresh/fs" "DEBIAN_FRONTEND=noninteractive apt-get install -y /root/${deb##*/}" \
     >>"$step_log" 2>&1 || step_fail
   missing=$(root_enter "$fresh/fs" "ldd /usr/bin/lumivane" | grep 'not found' || true)
   [ -z "$missing" ] || step_fail "libraries the program links are not installed: $missing"
