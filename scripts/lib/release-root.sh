@@ -221,8 +221,12 @@ root_emulated() {
     unshare --user --mount --propagation private --pid --fork --kill-child /bin/bash -c '
     map=""
     until [ -n "$map" ]; do read -r map </proc/self/gid_map || sleep 0.01; done
-    mount -t proc proc /proc && mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
-      cat "$0" >/proc/sys/fs/binfmt_misc/register || exit 1
+    mount -t proc proc /proc || exit 1
+    # Linux 6.7 and later give each user namespace a binfmt_misc of its own.
+    if ! mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || ! cat "$0" >/proc/sys/fs/binfmt_misc/register; then
+      echo "could not register qemu-user in a binfmt_misc of this run'"'"'s own (this kernel, $(uname -r), may be older than 6.7)" >&2
+      exit 1
+    fi
     # This shell is the namespace'"'"'s init: when it ends, on a signal too, every process left in it is killed.
     trap "exit 143" TERM INT HUP
     "$@" &
