@@ -11,6 +11,7 @@
 # arch-test, mmdebstrap and the cross compiler (scripts/install-deps.sh arm64 installs them). The cache is
 # /var/cache/lumivane-arm64, or LUMIVANE_ARM64_DIR; the build is build/arm64, the package build/package-arm64.
 set -euo pipefail
+arguments=("$@")
 package=no
 only=""
 while [ $# -gt 0 ]; do
@@ -27,6 +28,7 @@ steps_name="check-arm64"
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/../lib/release-root.sh"
 need_root "running programs of another architecture in a root"
+root_isolate "${arguments[@]}"
 started=$(date +%s)
 
 release=trixie
@@ -147,15 +149,13 @@ if [ "$package" = yes ]; then
   rm -rf "$cache/minbase" "$cache/minbase.made"
   root_cached "$cache/installed" "$release" minbase "apt-utils,$wants"
   step_begin "apt-get install ./${deb##*/} in a fresh $release $root_arch root holding its dependencies"
-  # The copy lives in the cache's runs/ folder, emptied under the lock at the start of every run, so that
-  # one left by a run killed outright is gone by the next; a run that is stopped removes its own.
+  # The copy lives in the cache's runs/ folder. root_isolate removes it when the run ends, however it
+  # ends; one left by a run whose every process was killed outright goes at the start of the next, since
+  # the folder is emptied under the lock.
   rm -rf "$cache/runs"
   mkdir -p "$cache/runs"
   fresh=$(mktemp -d "$cache/runs/package.XXXXXX")
-  trap 'rm -rf "$fresh"' EXIT
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  printf '%s\n' "$fresh" >>"$root_list"
   step_run cp -a "$cache/installed" "$fresh/fs"
   step_run cp "$deb" "$fresh/fs/root/"
   root_enter "$fresh/fs" "DEBIAN_FRONTEND=noninteractive apt-get install -y /root/${deb##*/}" \
@@ -185,7 +185,6 @@ if [ "$package" = yes ]; then
     "$repo" "$fs" "$cmake_modules" >>"$step_log" 2>&1 || step_fail
   say "$(grep -E '^[0-9]+% tests passed' "$step_log")"
   step_end
-  rm -rf "$fresh"
 fi
 [ "$suite_failed" = no ] || { say "failed: the Release suite under qemu-user (above)"; exit 1; }
 say "passed in $(($(date +%s) - started)) s"
