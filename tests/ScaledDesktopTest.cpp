@@ -160,13 +160,12 @@ TEST_P(ScaledDesktopTest, AfterTheSceneHasMovedTheWindowShowsOneWholeFrame) {
     // damage is rounded outwards on a finer, and maybe fractional, pixel grid.
     const double scale = GetParam().scale;
     window_->moveTo(toWindow(708), toWindow(300));
-    ASSERT_TRUE(window_->waitUntil(
-        [&](const Screenshot& shot) { return ButtonFace(800, 600, true, false, scale).shownIn(shot); }));
+    const ButtonFace lit(800, 600, true, false, scale), atRest(800, 600, false, false, scale);
+    ASSERT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return lit.shownIn(shot); }));
     window_->moveTo(toWindow(450), toWindow(150));
     // The face at rest first: that check is cheap, and a slow machine (an emulated one) takes longer to
     // draw the frame without the glow than one whole-frame search of a screenshot taken too early.
-    ASSERT_TRUE(window_->waitUntil(
-        [&](const Screenshot& shot) { return ButtonFace(800, 600, false, false, scale).shownIn(shot); }));
+    ASSERT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return atRest.shownIn(shot); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CircleButton resting;
     placeButton(resting, 800, 600);
