@@ -35,11 +35,16 @@ void closeFd(int& fd) {
     }
 }
 
-// The parent's environment (or none) with `extra` laid over it, as NAME=value entries.
+// The parent's environment (or none) with `extra` laid over it, as NAME=value entries. Even a child that
+// inherits nothing keeps QEMU_CPU: under qemu-user it names the CPU each program of the run is emulated as,
+// and a server left on qemu's default CPU, the slowest to emulate, runs at half the speed of the rest.
 std::vector<std::string> environmentWith(const ChildProcess::Environment& extra, ChildProcess::Inherit inherit) {
     std::vector<std::string> entries;
-    for (char** e = environ; inherit == ChildProcess::Inherit::ParentEnvironment && *e != nullptr; ++e) {
+    for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
+        if (inherit == ChildProcess::Inherit::Nothing && entry.rfind("QEMU_CPU=", 0) != 0) {
+            continue;
+        }
         bool overridden = false;
         for (const auto& [name, value] : extra) {
             overridden = overridden || entry.rfind(name + "=", 0) == 0;
@@ -94,7 +99,8 @@ void readPipes(int (&fds)[2], std::string* (&texts)[2], int timeoutMs) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const Environment& extraEnvironment,
-                           const std::vector<std::string>& arguments, Output output, Inherit inherit) {
+                           const std::vector<std::string>& arguments, Output output, Inherit inherit,
+                           const std::string& errorLog) {
     std::vector<std::string> entries = environmentWith(extraEnvironment, inherit);
     std::vector<char*> envp = pointersTo(entries);
     std::vector<std::string> args{program};
@@ -115,6 +121,8 @@ ChildProcess::ChildProcess(const std::string& program, const Environment& extraE
     for (const auto& [pipe, target] : {std::pair{errors, STDERR_FILENO}, std::pair{out, STDOUT_FILENO}}) {
         if (pipe[1] >= 0) {
             posix_spawn_file_actions_adddup2(&actions, pipe[1], target);
+        } else if (target == STDERR_FILENO && !errorLog.empty()) {
+            posix_spawn_file_actions_addopen(&actions, target, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         } else {
             posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
         }
@@ -136,6 +144,30 @@ ChildProcess::~ChildProcess() {
     }
     closeFd(errorPipe_);
     closeFd(outputPipe_);
+}
+
+bool ChildProcess::hasEnded() const {
+    siginfo_t info{};
+    return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
+}
+
+std::string ChildProcess::endAndReport(const std::string& errorLog) {
+    const bool ended = hasEnded();
+    const ProcessResult result = wait(0);
+    const std::string how = !ended                   ? "still running, ended now"
+                            : result.exitStatus >= 0 ? "exited with status " + std::to_string(result.exitStatus)
+                                                     : "killed by signal " + std::to_string(result.signal);
+    std::ifstream file(errorLog);
+    std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    while (!said.empty() && said.back() == '\n') {
+        said.pop_back();
+    }
+    constexpr size_t kept = 600;
+    if (said.size() > kept) {
+        said = "..." + said.substr(said.size() - kept);
+    }
+    return said.empty() ? how + ", nothing on its standard error" : how + ", its standard error: " + said;
 }
 
 bool ChildProcess::waitUntilHandling(int signal, int timeoutMs) const {

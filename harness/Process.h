@@ -51,16 +51,20 @@ public:
     };
 
     // `program` is looked up on PATH when it holds no slash. The child's environment is the parent's (or an
-    // empty one) with `extraEnvironment` laid over it; a name given twice takes its last value.
+    // empty one) with `extraEnvironment` laid over it; a name given twice takes its last value. With
+    // Output::Discarded and an `errorLog`, the child's standard error goes to that file instead: a server's
+    // own account of why it stopped.
     ChildProcess(const std::string& program, const Environment& extraEnvironment,
                  const std::vector<std::string>& arguments = {}, Output output = Output::Collected,
-                 Inherit inherit = Inherit::ParentEnvironment);
+                 Inherit inherit = Inherit::ParentEnvironment, const std::string& errorLog = {});
     ~ChildProcess();  // kills a child still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Whether the child was started and has not been waited for yet; the pid is -1 otherwise.
     bool running() const { return pid_ > 0; }
+    // Whether a child not yet waited for has ended. It stays a zombie, so wait() still returns its status.
+    bool hasEnded() const;
     int pid() const { return pid_; }
     // True once the child has installed a handler for `signal` (read from /proc), polling up to the timeout.
     bool waitUntilHandling(int signal, int timeoutMs) const;
@@ -74,6 +78,9 @@ public:
     // the pipes close or the same deadline passes, whichever comes first: a grandchild that inherited a pipe
     // and keeps it open does not hold the caller past its deadline.
     ProcessResult wait(int timeoutMs);
+    // For a server that did not get ready: ends it if it still runs, and says how it ended, with the last of
+    // what it wrote to `errorLog`.
+    std::string endAndReport(const std::string& errorLog);
     // Asks the child to end (SIGTERM) and waits for it, killing it after the timeout.
     void stop(int timeoutMs = 5000);
 

@@ -60,9 +60,10 @@ bool writeAll(int fd, const void* data, size_t size) {
 
 // Up to 30 s: a compositor starting beside a loaded build can take far longer than its usual fraction of
 // a second, and waiting costs nothing when it is quick.
+// Gives up at once when the server that should answer has ended.
 template <typename Check>
-bool waitFor(Check check, int tries = 1200) {
-    for (int i = 0; i < patient(tries); ++i) {
+bool waitFor(const ChildProcess& server, Check check, int tries = 1200) {
+    for (int i = 0; i < patient(tries) && server.running() && !server.hasEnded(); ++i) {
         if (check()) {
             return true;
         }
@@ -113,27 +114,36 @@ WaylandSession::WaylandSession(Options options) {
     chmod(dir, 0700);
     const ChildProcess::Environment base = {
         {"PATH", searchPath()}, {"HOME", runtimeDir_}, {"XDG_RUNTIME_DIR", runtimeDir_}};
-    auto server = [](const std::vector<std::string>& command, ChildProcess::Environment env) {
-        return std::make_unique<ChildProcess>(command.front(), env,
-                                              std::vector<std::string>(command.begin() + 1, command.end()),
-                                              ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing);
+    // Each server's standard error goes to a log in the session's folder, printed when it did not get ready.
+    auto server = [this](const std::vector<std::string>& command, ChildProcess::Environment env,
+                         const std::string& log) {
+        return std::make_unique<ChildProcess>(
+            command.front(), env, std::vector<std::string>(command.begin() + 1, command.end()),
+            ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing, runtimeDir_ + "/" + log);
     };
     ChildProcess::Environment swayEnv = base;
     swayEnv.insert(swayEnv.end(),
                    {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}});
-    sway_ = server(sway, swayEnv);
-    if (!sway_->running() || !waitFor([&] {
+    sway_ = server(sway, swayEnv, "sway.log");
+    if (!waitFor(*sway_, [&] {
             swaySocket_ = firstMatch(runtimeDir_ + "/sway-ipc.*.sock");
             return exists(runtimeDir_ + "/" + waylandDisplay) && !swaySocket_.empty() && run("swaymsg -t get_version");
         })) {
+        std::fprintf(stderr, "sway did not start: %s\n", sway_->endAndReport(runtimeDir_ + "/sway.log").c_str());
         return;
     }
     // The headless seat gets a pointer and a keyboard only while a virtual device exists.
     ChildProcess::Environment vncEnv = base;
     vncEnv.emplace_back("WAYLAND_DISPLAY", waylandDisplay);
-    vnc_ = server({"wayvnc", "-u", runtimeDir_ + "/vnc.sock"}, vncEnv);
-    ready_ = vnc_->running() && waitFor([&] { return exists(runtimeDir_ + "/vnc.sock") && connectInput(); }) &&
-             waitFor([&] { return capture("swaymsg -t get_seats").find("\"capabilities\": 3") != std::string::npos; });
+    vnc_ = server({"wayvnc", "-u", runtimeDir_ + "/vnc.sock"}, vncEnv, "wayvnc.log");
+    ready_ = waitFor(*vnc_, [&] { return exists(runtimeDir_ + "/vnc.sock") && connectInput(); }) &&
+             waitFor(*sway_,
+                     [&] { return capture("swaymsg -t get_seats").find("\"capabilities\": 3") != std::string::npos; });
+    if (!ready_) {
+        std::fprintf(stderr, "the Wayland session's input did not start: wayvnc %s; sway %s\n",
+                     vnc_->hasEnded() ? vnc_->endAndReport(runtimeDir_ + "/wayvnc.log").c_str() : "runs",
+                     sway_->hasEnded() ? sway_->endAndReport(runtimeDir_ + "/sway.log").c_str() : "runs");
+    }
     // The pointer waits in the output's far corner, outside every window, since grim draws it into screenshots.
     sendPointer();
 }
@@ -251,7 +261,11 @@ std::string WaylandSession::findWindow(int pid) const {
         "swaymsg -t get_tree | jq -r '.. | objects | select(.pid? == " + std::to_string(pid) +
         " and .name == \"Lumivane\" and .visible == true and .rect.x == 0 and .rect.y == 0) | .id'";
     std::string id;
+    if (!sway_) {
+        return id;
+    }
     waitFor(
+        *sway_,
         [&] {
             id = capture(query);
             id = id.substr(0, id.find('\n'));

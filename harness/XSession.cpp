@@ -58,7 +58,10 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
     if (windowManager_ == WindowManager::Openbox) {
         // A home of its own: sessions run side by side, and openbox keeps its session and cache files there.
         // Ready once it has put its (still empty) list of client windows on the root window. Now and then,
-        // on a loaded machine, an openbox never gets that far: it is stopped and started again.
+        // on a loaded machine, an openbox never gets that far: it is stopped and started again. What it
+        // said goes to a log in the session's folder, printed when no attempt started.
+        const std::string log = runtimeDir_.empty() ? "" : runtimeDir_ + "/openbox.log";
+        std::string ends;
         for (int attempt = 0; attempt < 3 && !wmReady_; ++attempt) {
             windowManagerProcess_.reset();
             windowManagerProcess_ = std::make_unique<ChildProcess>(
@@ -67,13 +70,19 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
                                           {"PATH", searchPath()},
                                           {"HOME", runtimeDir_},
                                           {"XDG_RUNTIME_DIR", runtimeDir_}},
-                std::vector<std::string>{}, ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing);
+                std::vector<std::string>{}, ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing, log);
             const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::seconds(10));
-            while (windowManagerProcess_->running() &&
+            while (windowManagerProcess_->running() && !windowManagerProcess_->hasEnded() &&
                    !(wmReady_ = run("xprop -root _NET_CLIENT_LIST | grep -q '(WINDOW)'")) &&
                    std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
+            if (!wmReady_) {
+                ends += "; attempt " + std::to_string(attempt + 1) + ": " + windowManagerProcess_->endAndReport(log);
+            }
+        }
+        if (!wmReady_) {
+            std::fprintf(stderr, "openbox did not start on %s%s\n", display_.c_str(), ends.c_str());
         }
         // The window manager's own list of client windows, every change of it, from before any client exists;
         // and the harness's mark, which clientsEverListed() changes to learn that the watch has caught up.

@@ -1,17 +1,20 @@
 // The harness's own child processes and sessions, where a fault would hurt more than one test: a signal
-// sent to a pid that is gone, a wait held by a grandchild, descriptors lost on a failed start, and sessions
-// started in environments a test run may have.
+// sent to a pid that is gone, a wait held by a grandchild, descriptors lost on a failed start, a server
+// that ends unseen or without a word of why, and sessions started in environments a test run may have.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/Process.h"
@@ -114,6 +117,56 @@ TEST(ChildProcess, ReadsStandardOutputLineByLineWhileTheChildRuns) {
     EXPECT_EQ(child.readLine(10000), "second");
     EXPECT_EQ(child.readLine(100), "");
     child.stop();
+}
+
+// A session's servers run with nothing of the caller's environment and their output thrown away, so when one
+// does not get ready, what it wrote to its error log and how it ended are all the test can say.
+TEST(ChildProcess, AServerThatEndsIsSeenAtOnceAndReportsWhatItSaid) {
+    std::filesystem::create_directories(LUMIVANE_TEST_OUTPUT_DIR);
+    const std::string log = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/harness-server-" + std::to_string(getpid());
+    ChildProcess ends("/bin/sh", {}, {"-c", "echo first >&2; echo 'cannot open display' >&2; exit 3"},
+                      ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing, log + "-ends.log");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ends.hasEnded() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Ended but not yet waited for: its status is still there to read.
+    EXPECT_TRUE(ends.hasEnded());
+    EXPECT_TRUE(ends.running());
+    EXPECT_EQ(ends.endAndReport(log + "-ends.log"),
+              "exited with status 3, its standard error: first\ncannot open display");
+    EXPECT_FALSE(ends.running());
+    EXPECT_FALSE(ends.hasEnded());
+
+    ChildProcess hangs("/bin/sleep", {}, {"30"}, ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing,
+                       log + "-hangs.log");
+    EXPECT_FALSE(hangs.hasEnded());
+    EXPECT_EQ(hangs.endAndReport(log + "-hangs.log"), "still running, ended now, nothing on its standard error");
+    EXPECT_FALSE(hangs.running());
+}
+
+// A server inherits nothing of the caller's environment but the CPU qemu-user emulates, where a run under
+// emulation names one; on qemu's default CPU the server would run at half the speed of the rest.
+TEST(ChildProcess, AChildThatInheritsNothingKeepsOnlyTheEmulatedCpu) {
+    const char* saved = std::getenv("QEMU_CPU");
+    const std::string cpu = saved ? saved : "cortex-a72";
+    setenv("QEMU_CPU", cpu.c_str(), 1);
+    setenv("LUMIVANE_HARNESS_PROBE", "inherited", 1);
+    ChildProcess env("/usr/bin/env", {{"GIVEN", "yes"}}, {}, ChildProcess::Output::Collected,
+                     ChildProcess::Inherit::Nothing);
+    const ProcessResult result = env.wait(20000);
+    unsetenv("LUMIVANE_HARNESS_PROBE");
+    if (saved == nullptr) {
+        unsetenv("QEMU_CPU");
+    }
+    EXPECT_EQ(result.exitStatus, 0);
+    std::vector<std::string> lines;
+    std::istringstream output(result.standardOutput);
+    for (std::string line; std::getline(output, line);) {
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"GIVEN=yes", "QEMU_CPU=" + cpu})) << result.standardOutput;
 }
 
 TEST(Sessions, X11WithAWindowManagerStartsWithNoPathSet) {

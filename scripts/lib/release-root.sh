@@ -187,9 +187,11 @@ root_enter() {
     mkdir -p "$dir$folder"
     setup+=" && mount --bind '$folder' '$dir$folder'"
   done
-  local keep=()
+  # QEMU_CPU is root_qemu_cpu where that is set: qemu-user reads it afresh at each program's start, so
+  # without it in the root's environment every program after the first would run on qemu's default CPU.
+  local keep=(${root_qemu_cpu:+"QEMU_CPU=$root_qemu_cpu"})
   while IFS='=' read -r name _; do
-    [[ "$name" == LUMIVANE_* || "$name" == QEMU_CPU ]] && keep+=("$name=${!name}")
+    [[ "$name" == LUMIVANE_* || ("$name" == QEMU_CPU && -z "$root_qemu_cpu") ]] && keep+=("$name=${!name}")
   done < <(env)
   root_emulated unshare -m --propagation private /bin/sh -c "$setup && exec chroot '$dir' /usr/bin/env -i HOME=/root \
     LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \"\$@\" /bin/bash -c '$command'" \
