@@ -100,7 +100,8 @@ void readPipes(int (&fds)[2], std::string* (&texts)[2], int timeoutMs) {
 
 ChildProcess::ChildProcess(const std::string& program, const Environment& extraEnvironment,
                            const std::vector<std::string>& arguments, Output output, Inherit inherit,
-                           const std::string& errorLog) {
+                           const std::string& errorLog)
+    : errorLog_(errorLog) {
     std::vector<std::string> entries = environmentWith(extraEnvironment, inherit);
     std::vector<char*> envp = pointersTo(entries);
     std::vector<std::string> args{program};
@@ -152,13 +153,13 @@ bool ChildProcess::hasEnded() const {
            info.si_pid == pid_;
 }
 
-std::string ChildProcess::endAndReport(const std::string& errorLog) {
+std::string ChildProcess::endAndReport() {
     const bool ended = hasEnded();
     const ProcessResult result = wait(0);
     const std::string how = !ended                   ? "still running, ended now"
                             : result.exitStatus >= 0 ? "exited with status " + std::to_string(result.exitStatus)
                                                      : "killed by signal " + std::to_string(result.signal);
-    std::ifstream file(errorLog);
+    std::ifstream file(errorLog_);
     std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     while (!said.empty() && said.back() == '\n') {
         said.pop_back();

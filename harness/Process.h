@@ -79,8 +79,8 @@ public:
     // and keeps it open does not hold the caller past its deadline.
     ProcessResult wait(int timeoutMs);
     // For a server that did not get ready: ends it if it still runs, and says how it ended, with the last of
-    // what it wrote to `errorLog`.
-    std::string endAndReport(const std::string& errorLog);
+    // what it wrote to its error log.
+    std::string endAndReport();
     // Asks the child to end (SIGTERM) and waits for it, killing it after the timeout.
     void stop(int timeoutMs = 5000);
 
@@ -89,4 +89,5 @@ private:
     int errorPipe_ = -1;
     int outputPipe_ = -1;
     std::string pendingOutput_;  // read by readLine beyond the line it returned
+    std::string errorLog_;
 };

@@ -129,7 +129,7 @@ WaylandSession::WaylandSession(Options options) {
             swaySocket_ = firstMatch(runtimeDir_ + "/sway-ipc.*.sock");
             return exists(runtimeDir_ + "/" + waylandDisplay) && !swaySocket_.empty() && run("swaymsg -t get_version");
         })) {
-        std::fprintf(stderr, "sway did not start: %s\n", sway_->endAndReport(runtimeDir_ + "/sway.log").c_str());
+        std::fprintf(stderr, "sway did not start: %s\n", sway_->endAndReport().c_str());
         return;
     }
     // The headless seat gets a pointer and a keyboard only while a virtual device exists.
@@ -141,8 +141,8 @@ WaylandSession::WaylandSession(Options options) {
                      [&] { return capture("swaymsg -t get_seats").find("\"capabilities\": 3") != std::string::npos; });
     if (!ready_) {
         std::fprintf(stderr, "the Wayland session's input did not start: wayvnc %s; sway %s\n",
-                     vnc_->hasEnded() ? vnc_->endAndReport(runtimeDir_ + "/wayvnc.log").c_str() : "runs",
-                     sway_->hasEnded() ? sway_->endAndReport(runtimeDir_ + "/sway.log").c_str() : "runs");
+                     vnc_->hasEnded() ? vnc_->endAndReport().c_str() : "runs",
+                     sway_->hasEnded() ? sway_->endAndReport().c_str() : "runs");
     }
     // The pointer waits in the output's far corner, outside every window, since grim draws it into screenshots.
     sendPointer();

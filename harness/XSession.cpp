@@ -78,7 +78,7 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
             if (!wmReady_) {
-                ends += "; attempt " + std::to_string(attempt + 1) + ": " + windowManagerProcess_->endAndReport(log);
+                ends += "; attempt " + std::to_string(attempt + 1) + ": " + windowManagerProcess_->endAndReport();
             }
         }
         if (!wmReady_) {

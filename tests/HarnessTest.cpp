@@ -133,15 +133,14 @@ TEST(ChildProcess, AServerThatEndsIsSeenAtOnceAndReportsWhatItSaid) {
     // Ended but not yet waited for: its status is still there to read.
     EXPECT_TRUE(ends.hasEnded());
     EXPECT_TRUE(ends.running());
-    EXPECT_EQ(ends.endAndReport(log + "-ends.log"),
-              "exited with status 3, its standard error: first\ncannot open display");
+    EXPECT_EQ(ends.endAndReport(), "exited with status 3, its standard error: first\ncannot open display");
     EXPECT_FALSE(ends.running());
     EXPECT_FALSE(ends.hasEnded());
 
     ChildProcess hangs("/bin/sleep", {}, {"30"}, ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing,
                        log + "-hangs.log");
     EXPECT_FALSE(hangs.hasEnded());
-    EXPECT_EQ(hangs.endAndReport(log + "-hangs.log"), "still running, ended now, nothing on its standard error");
+    EXPECT_EQ(hangs.endAndReport(), "still running, ended now, nothing on its standard error");
     EXPECT_FALSE(hangs.running());
 }
 
