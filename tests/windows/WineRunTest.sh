@@ -31,6 +31,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails where nothing expects it ends the run (set -e): say which, since it may print nothing.
+trap 'echo "FAIL ($mode) line $LINENO: status $? from: $BASH_COMMAND"' ERR
 
 screen=1024x768
 case $mode in
@@ -51,7 +53,11 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 # The prefix is made with the display there: the desktop process wineboot leaves running draws through it.
-wineboot -i >"$work/wineboot.log" 2>&1 || { tail -n 20 "$work/wineboot.log"; exit 1; }
+wineboot -i >"$work/wineboot.log" 2>&1 || {
+  echo "FAIL ($mode) wineboot -i exited with status $?"
+  tail -n 20 "$work/wineboot.log"
+  exit 1
+}
 if [ "$mode" = openbox ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids+=($!)
