@@ -3,7 +3,9 @@
 # builds. `make run` asks for the program's needs alone and builds the program alone, in the `program`
 # preset (no tests, no benchmarks, so no test framework is needed); `make test` asks for the test bench
 # too, builds everything, benchmarks included, so that nothing stops compiling unseen, and runs the suite on
-# the Release build and again on the sanitizer build (AddressSanitizer and UBSan).
+# the Release build and again on the sanitizer build (AddressSanitizer and UBSan). Every ctest run goes
+# through scripts/ci/run-ctest.sh: one that finds no test fails, and in CI (LUMIVANE_EXPECTED_SKIPS) so does
+# a skip that .ci/expected-skips does not hold.
 PRESET ?= release
 JOBS := $(shell nproc)
 
@@ -38,7 +40,7 @@ test: test-release test-asan
 test-release: deps
 	$(call configure-and-build,release)
 	@echo "Running the tests (release)"
-	@ctest --preset release --parallel $(JOBS)
+	@scripts/ci/run-ctest.sh --preset release --parallel $(JOBS)
 
 # The asan test preset runs SDL's software renderer (SDL_RENDER_DRIVER=software with
 # SDL_FRAMEBUFFER_ACCELERATION=0, set in CMakePresets.json, which cannot hold comments): SDL's GL-backed
@@ -46,7 +48,7 @@ test-release: deps
 test-asan: deps
 	$(call configure-and-build,asan)
 	@echo "Running the tests (asan: AddressSanitizer with leak checks, UBSan)"
-	@ctest --preset asan --parallel $(JOBS)
+	@scripts/ci/run-ctest.sh --preset asan --parallel $(JOBS)
 
 # The benchmarks: Release build, SDL's offscreen video driver, five repetitions of each figure in random
 # order; the console shows their medians, build/release/bench/results.json keeps every run (compare two
@@ -102,7 +104,7 @@ windows:
 test-windows:
 	@scripts/windows-package.sh --tests
 	@echo "Running the Windows tests under Wine"
-	@ctest --test-dir build/windows/cross --output-on-failure --parallel $(JOBS)
+	@scripts/ci/run-ctest.sh --test-dir build/windows/cross --output-on-failure --parallel $(JOBS)
 
 clean:
 	rm -rf build

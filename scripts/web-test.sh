@@ -14,6 +14,8 @@ tests=$repo/tests/web
 steps_name=web-test
 # shellcheck source=scripts/lib/steps.sh
 source "$here/lib/steps.sh"
+# shellcheck source=scripts/lib/checked-runs.sh
+source "$here/lib/checked-runs.sh"
 
 missing=()
 command -v chromium >/dev/null 2>&1 || missing+=(chromium)
@@ -43,7 +45,8 @@ started=$(date +%s)
 if [ "$(id -u)" -eq 0 ]; then
   bash "$tests/SourcesTest.sh" "$here/web-build.sh"
 else
-  say "skipped: the source step's test (it needs root rights)"
+  # In CI a skip must be one the list expects.
+  skip_is_expected "Web.SourceStepRefetchesCutDownloads" || exit 1
 fi
 node "$tests/ServeTest.mjs" "$repo/build/web"
 node "$tests/PageTest.mjs" "$repo/build/web" "$snapshot" chromium

@@ -53,4 +53,4 @@ echo "checked $checked names and $listed listed lines"
 if [ "$checked" -eq 0 ] || [ "$listed" -eq 0 ]; then
   fail "nothing was checked"
 fi
-exit "$failures"
+[ "$failures" -eq 0 ] || exit 1

@@ -237,4 +237,4 @@ row bookworm run 1 "+builds SDL3 once from Debian's source package" "+minutes on
   apt+dpkg-dev apt+libx11-dev apt+libwayland-dev apt+libdecor-0-dev apt+libdecor-0-plugin-1-cairo \
   apt-libsdl3-dev apt-libgtest-dev apt-xvfb apt-sway apt-valgrind
 
-exit "$failures"
+[ "$failures" -eq 0 ] || exit 1

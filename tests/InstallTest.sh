@@ -44,4 +44,4 @@ man_out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man
 [ -z "$man_out" ] || fail "man warned: $man_out"
 
 [ "$failures" -eq 0 ] && echo "ok   install tree, desktop entry, metainfo and manual page"
-exit "$failures"
+[ "$failures" -eq 0 ] || exit 1

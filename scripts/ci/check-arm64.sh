@@ -108,7 +108,7 @@ mkdir -p "${costs%/*}"
 [ ! -f "$cache/CTestCostData.txt" ] || cp "$cache/CTestCostData.txt" "$costs"
 status=0
 LUMIVANE_ONLY=$only root_enter "$root" "$private_tmp &&
-  cd '$build' && ctest -LE no-emulation \${LUMIVANE_ONLY:+-R \"\$LUMIVANE_ONLY\"} --output-on-failure --parallel $jobs --timeout 600" \
+  cd '$build' && '$repo/scripts/ci/run-ctest.sh' -LE no-emulation \${LUMIVANE_ONLY:+-R \"\$LUMIVANE_ONLY\"} --output-on-failure --parallel $jobs --timeout 600" \
   "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
 [ -n "$only" ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
@@ -171,7 +171,7 @@ if [ "$package" = yes ]; then
   # that show what an installed program adds to the one the suite has just tested from the build tree: its
   # libraries, its font and data found where the package put them, the window drawn right under X11,
   # openbox and Wayland, the button, and a clean end by Escape and by the close request; run by ctest, a
-  # test per core.
+  # test per core. The count of rows is checked first: a filter that picked fewer would pass on what it left out.
   step_begin "end-to-end tests against the installed $root_arch program"
   fs=$fresh/fs
   # The command and the rows go in through the environment (root_enter keeps the LUMIVANE_ variables):
@@ -179,9 +179,12 @@ if [ "$package" = yes ]; then
   # characters would come apart.
   LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" \
     LUMIVANE_INSTALLED_ROWS='^(Desktops/EndToEnd[.](WindowAppears|ButtonGlows|EscapeExits|CloseRequest)|Renderers/)' \
+    LUMIVANE_INSTALLED_COUNT=18 LUMIVANE_LISTED_TEST='^ *Test +#[0-9]+: ' \
     root_enter "$root" "$private_tmp &&
     mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
-    cd '$build' && ctest -R \"\$LUMIVANE_INSTALLED_ROWS\" --output-on-failure --parallel $jobs --timeout 600" \
+    cd '$build' && rows=\$(ctest -N -R \"\$LUMIVANE_INSTALLED_ROWS\" | grep -cE \"\$LUMIVANE_LISTED_TEST\") &&
+    { [ \"\$rows\" -eq \"\$LUMIVANE_INSTALLED_COUNT\" ] || { echo \"the installed rows are \$rows, not \$LUMIVANE_INSTALLED_COUNT\"; exit 1; }; } &&
+    '$repo/scripts/ci/run-ctest.sh' -R \"\$LUMIVANE_INSTALLED_ROWS\" --output-on-failure --parallel $jobs --timeout 600" \
     "$repo" "$fs" "$cmake_modules" >>"$step_log" 2>&1 || step_fail
   say "$(grep -E '^[0-9]+% tests passed' "$step_log")"
   step_end

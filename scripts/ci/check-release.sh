@@ -135,7 +135,10 @@ step_end
 
 if [ "$run_only" = no ]; then
   step_begin "make test on a second clone (installs the test bench)"
-  root_run "cd /root/lumivane && make test" >>"$step_log" 2>&1 || step_fail
+  # In CI the root's suite holds to the same list of expected skips, the clone's own.
+  root_run "cd /root/lumivane && ${LUMIVANE_EXPECTED_SKIPS:+LUMIVANE_EXPECTED_SKIPS=/root/lumivane/.ci/expected-skips} make test" \
+    >>"$step_log" 2>&1 || step_fail
+  grep -E '^run-ctest: skipped' "$step_log" | while IFS= read -r line; do say "$line"; done
   step_end
 fi
 

@@ -9,6 +9,8 @@
 # with its time.
 # shellcheck source=scripts/lib/steps.sh
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
+# shellcheck source=scripts/lib/checked-runs.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checked-runs.sh"
 steps_timed=yes
 
 root_dir=""
