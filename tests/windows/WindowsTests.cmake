@@ -8,6 +8,13 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${LUMIVANE_GOOGLETEST_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
+# Their labels (tests/CMakeLists.txt holds the rules for the names shared with Linux): every test here is
+# the Windows build's; the zip's runs draw into an X server through Wine, under openbox in one row.
+lumivane_label_rule(".*" windows)
+lumivane_label_rule("^Windows[.](ZipHolds|FailedStartUp)" unit)
+lumivane_label_rule("^Windows[.]ZipRunsUnderWine[.]" e2e x11)
+lumivane_label_rule("^Windows[.]ZipRunsUnderWine[.]openbox$" openbox)
+
 # Every test program runs through Wine with a prefix and TMPDIR of this build's own.
 set(LUMIVANE_WINE_DIR ${CMAKE_CURRENT_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${LUMIVANE_WINE_DIR})
@@ -30,6 +37,7 @@ function(lumivane_windows_test name)
     set(filter TEST_FILTER ${arg_FILTER})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter})
+  lumivane_labelled_program(${name})
 endfunction()
 
 lumivane_windows_test(drawing_test DrawingPrimitivesTest.cpp)
