@@ -2,12 +2,15 @@
 // own, driven through playwright-core) as a desktop at densities 1 and 2 and as a phone with touch, and checks
 // that the canvas fills the page at the device's density, the drawing against the snapshot tool's frames, the
 // animation, the button under the pointer and the finger, a change of density alone, that a hidden tab draws
-// nothing, the end of the program on Escape, and that the page fails no request and logs no error.
+// nothing, the end of the program on Escape, the keys the page takes, axe-core's accessibility rules, what the
+// page says when the program cannot start, and that the page fails no request and logs no error.
 // Usage: node tests/web/PageTest.mjs WEB_FOLDER SNAPSHOT_TOOL [CHROMIUM]
 import { execFile, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { delimiter, join } from "node:path";
+import { delimiter, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { PNG } from "pngjs";
 import { serveFolder } from "../../scripts/web-serve.mjs";
@@ -25,9 +28,11 @@ function check(ok, what, detail = "") {
   if (!ok) failures++;
 }
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// Every deadline stretches by LUMIVANE_TIMEOUT_SCALE, for a busy machine.
+const timeoutScale = Number(process.env.LUMIVANE_TIMEOUT_SCALE) > 0 ? Number(process.env.LUMIVANE_TIMEOUT_SCALE) : 1;
 // Polls PROBE until it gives something true or the deadline passes: the last value it gave.
 async function until(probe, ms = 10000) {
-  const deadline = Date.now() + ms;
+  const deadline = Date.now() + ms * timeoutScale;
   let value;
   do {
     value = await probe();
@@ -283,6 +288,14 @@ async function screenshot(page, g) {
   return decodePng(Buffer.from(data, "base64"));
 }
 
+// axe-core's rules over the page as it stands: the violations, one line each with the elements they name.
+const axeScript = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+async function axeViolations(page) {
+  await page.addScriptTag({ path: axeScript });
+  return page.evaluate(async () => (await window.axe.run(document, { resultTypes: ["violations"] })).violations
+    .map((v) => `${v.id} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
+}
+
 // ---- the rows ----
 const rows = [
   { name: "desktop 1280x800 at DPR 1", viewport: { width: 1280, height: 800 }, dpr: 1, all: true },
@@ -309,6 +322,8 @@ async function row(browser, url, view) {
     check(fills, `${view.name}: the canvas fills the width and the height below the header`, JSON.stringify(g));
     check(g.width === g.cssWidth * view.dpr && g.height === g.cssHeight * view.dpr,
           `${view.name}: the canvas's backing store is its CSS size times the density`, `${g.width}x${g.height}`);
+    const violations = await axeViolations(page);
+    check(violations.length === 0, `${view.name}: axe-core finds no violation`, violations.join("; "));
     const scene = await stillUnits(g.cssWidth, g.cssHeight);
     const at = layout(scene);
     const rest = await reference(scene, view.dpr);
@@ -431,15 +446,56 @@ async function everything(page, context, g, scene, at, rest, first, view) {
     await checkShows(`and the heading is drawn crisp at density ${dpr}`, page, g, await reference(scene, dpr), at.heading);
   }
 
-  // Escape ends the loop; the page says the program has ended instead of showing its last frame.
+  await keys(page, g);
+  // Escape ends the loop; the page says the program has ended and how to start it again, instead of showing
+  // its last frame and instructions for a program that no longer runs.
+  await page.locator("#canvas").focus();
   await page.keyboard.press("Escape");
   const ended = await until(() => page.evaluate(() => {
     const s = document.getElementById("status");
     return s.dataset.exitStatus === undefined ? null
-         : { status: s.dataset.exitStatus, text: s.textContent, canvasHidden: document.getElementById("canvas").hidden };
+         : { status: s.dataset.exitStatus, text: s.textContent, canvasHidden: document.getElementById("canvas").hidden,
+             instructionsHidden: document.getElementById("controls").hidden };
   }), 5000);
-  check(ended !== null && ended.status === "0" && ended.canvasHidden && /has ended/.test(ended.text),
-        "Escape ends the program with status 0 and the page says so in place of the frame", JSON.stringify(ended));
+  check(ended !== null && ended.status === "0" && ended.canvasHidden && ended.instructionsHidden &&
+        /has ended\. Reload the page to start it again/.test(ended.text),
+        "Escape ends the program with status 0 and the page says so and how to start again in place of the frame",
+        JSON.stringify(ended));
+}
+
+// The page takes Escape alone, and only while the program's part of it has the focus: every other key does
+// what the browser does with it, and Tab moves on past the canvas. A link in the header (added here) is
+// somewhere for the focus to go.
+async function keys(page, g) {
+  await page.evaluate(() => {
+    const link = Object.assign(document.createElement("a"), { href: "#somewhere", textContent: "a link" });
+    link.id = "test-link";
+    document.querySelector("header").append(link);
+    // Every key, as the window sees it first; whether anyone took it is read once it has been handled.
+    window.keysSeen = [];
+    addEventListener("keydown", (e) => window.keysSeen.push(e), true);
+  });
+  const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+  const seen = () => page.evaluate(() => window.keysSeen.splice(0)
+    .map((e) => `${e.key}:${e.defaultPrevented ? "taken" : "left"}`).join(" "));
+  const running = async () => (await page.evaluate(() => document.getElementById("status").dataset.exitStatus)) === undefined;
+
+  await page.mouse.click(g.x + 400, g.y + 60);
+  check((await focused()) === "canvas", "a click on the canvas gives it the focus", await focused());
+  const cases = [["ArrowDown", "left"], ["a", "left"], ["Enter", "left"], [" ", "left"], ["Backspace", "left"]];
+  for (const [key] of cases) await page.keyboard.press(key === " " ? "Space" : key);
+  const expected = cases.map(([key, what]) => `${key}:${what}`).join(" ");
+  const got = await seen();
+  check(got === expected, "with the canvas focused, keys other than Escape are left to the browser", got);
+  check(await running(), "and the program runs on");
+
+  await page.keyboard.press("Shift+Tab");
+  check((await seen()) === "Shift:left Tab:left", "nor are Shift and Tab taken");
+  check((await focused()) === "test-link", "Shift+Tab moves the focus from the canvas to the header's link",
+        await focused());
+  await page.keyboard.press("Escape");
+  check((await seen()) === "Escape:left" && (await framesLater(page)) && await running(),
+        "Escape with the focus elsewhere on the page is not taken and ends nothing");
 }
 
 // The phone: a finger held on the button sinks it; lifted, it has clicked, and leaves no glow behind.
@@ -521,6 +577,42 @@ async function withoutWebGL(url) {
   }
 }
 
+// Whatever keeps the program from starting, the page says what went wrong, in its status line, within a few
+// seconds: never "Loading…" for ever. Each case in a context of its own.
+const cannotStart = [
+  { name: "JavaScript off", context: { javaScriptEnabled: false }, says: /needs JavaScript/ },
+  { name: "no WebAssembly", init: () => { delete globalThis.WebAssembly; }, says: /does not run WebAssembly/ },
+  { name: "lumivane.js missing", route: ["lumivane.js", 404], says: /lumivane\.js\) could not be loaded/ },
+  { name: "lumivane.data missing", route: ["lumivane.data", 404], says: /lumivane\.data\) could not be loaded/ },
+  { name: "lumivane.wasm missing", route: ["lumivane.wasm", 404], says: /lumivane\.wasm\) could not be loaded/ },
+  { name: "lumivane.wasm cut off by the network", route: ["lumivane.wasm", "failed"],
+    says: /lumivane\.wasm\) could not be loaded/ },
+  { name: "the page opened from disk", file: true, says: /opened from disk \(file:\/\/\)/ },
+];
+async function failuresShown(browser, url) {
+  for (const c of cannotStart) {
+    const context = await browser.newContext({ viewport: rows[0].viewport, ...c.context });
+    try {
+      const page = await context.newPage();
+      if (c.init) await page.addInitScript(c.init);
+      if (c.route) {
+        const [file, answer] = c.route;
+        await page.route(`**/${file}`, (r) => (answer === "failed" ? r.abort("failed") : r.fulfill({ status: answer })));
+      }
+      await page.goto(c.file ? pathToFileURL(resolve(webFolder, "index.html")).href : url);
+      // With JavaScript off the <noscript> text is all there is; otherwise the status line says it.
+      const where = c.context ? page.locator("main") : page.getByRole("status");
+      const shown = await until(async () => {
+        const text = await where.innerText({ timeout: 1000 }).catch(() => "");
+        return c.says.test(text) ? text : null;
+      }, 5000);
+      check(!!shown, `${c.name}: the page says what went wrong`, shown ?? await page.locator("body").innerText());
+    } finally {
+      await context.close();
+    }
+  }
+}
+
 let server;
 let browser;
 try {
@@ -534,6 +626,7 @@ try {
   for (const view of rows) await row(browser, url, view);
   await hiddenTab(browser, url);
   await withoutWebGL(url);
+  await failuresShown(browser, url);
 } catch (error) {
   check(false, "the test ran to its end", `${error.message}; the browser's last lines: ${browserLog.trim().split("\n").slice(-5).join(" | ")}`);
 } finally {
