@@ -1,8 +1,10 @@
-// lumivane-icon: draws the application's icon with the program's own drawing code, the round button in its
-// resting look on a transparent square: as a PNG at every size of the hicolor icon theme and as an SVG, in
+// lumivane-icon: draws the application's icon with the program's own drawing code (src/drawing/Icon.h):
+// as a PNG at every size of the hicolor icon theme and as an SVG, in
 // the theme's folder layout under the given folder, or as one Windows icon file holding the sizes Windows
 // shows. Run at build time (a Windows cross build runs a build of it for the build machine); the install
 // rule copies the tree, the Windows resources take the icon file.
+#include "drawing/Icon.h"
+
 #include <cairo-svg.h>
 #include <cairo.h>
 
@@ -14,9 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "drawing/Drawing.h"
-#include "drawing/Scene.h"
-
 namespace {
 
 // The sizes Debian's hicolor theme lists for applications.
@@ -25,20 +24,13 @@ constexpr int pngSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 // to 300 % scaling, 256 for Explorer's large views (which scales it down for the sizes between).
 constexpr int icoSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
 
-// The button's design size: its halo reaches 1.4 radii from the centre, which sets the square's side.
-const CircleButton restingButton;
-const double side = 2.0 * 1.4 * restingButton.radius;
-
-void drawIcon(cairo_t* cr, double scale) {
-    cairo_scale(cr, scale, scale);
-    Drawing::drawCircleButton(cr, side / 2, side / 2, restingButton.radius, restingButton.r, restingButton.g,
-                              restingButton.b, false, false);
-}
+// The scalable icon's side: the button's design square (its halo reaches 1.4 radii of 60 from the centre).
+constexpr double svgSide = 168;
 
 cairo_surface_t* drawSquare(int size) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
-    drawIcon(cr, size / side);
+    Drawing::drawAppIcon(cr, size);
     cairo_destroy(cr);
     return surface;
 }
@@ -102,9 +94,9 @@ bool writeIco(const std::filesystem::path& path) {
 }
 
 bool writeSvg(const std::filesystem::path& path) {
-    cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), side, side);
+    cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), svgSide, svgSide);
     cairo_t* cr = cairo_create(surface);
-    drawIcon(cr, 1.0);
+    Drawing::drawAppIcon(cr, svgSide);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
