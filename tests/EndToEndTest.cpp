@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "drawing/Scene.h"
+#include "harness/ButtonColours.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
 #include "harness/StandardError.h"
@@ -240,6 +241,60 @@ INSTANTIATE_TEST_SUITE_P(Renderers, ShownOnce, testing::Values("", "software"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return *info.param == '\0' ? std::string("Default") : std::string(info.param);
                          });
+
+// The window's icon under an X11 window manager: _NET_WM_ICON holds the application's icon at every size
+// the program draws it, in straight alpha, as the property wants.
+TEST(WindowIcon, UnderX11TheWindowCarriesTheIconAtEverySize) {
+    XSession x(XSession::WindowManager::Openbox);
+    ASSERT_TRUE(x.started()) << "Xvfb with openbox did not start";
+    ProgramWindow window(x);
+    ASSERT_TRUE(window.found());
+    // Every value of the property, comma-separated: width, height, then width x height 0xAARRGGBB words.
+    const std::string text =
+        x.capture("xprop -id " + window.id() + " -len 1000000 -notype -f _NET_WM_ICON 32c '=$0+' _NET_WM_ICON");
+    std::vector<uint32_t> values;
+    for (size_t at = text.find('='); at != std::string::npos && at + 1 < text.size(); at = text.find(',', at)) {
+        values.push_back(static_cast<uint32_t>(std::stoul(text.substr(at + 1))));
+        ++at;
+    }
+    struct Image {
+        uint32_t side;
+        const uint32_t* pixels;
+        uint32_t at(uint32_t px, uint32_t py) const { return pixels[py * side + px]; }
+    };
+    std::vector<Image> images;
+    std::vector<uint32_t> sides;
+    for (size_t i = 0; i + 2 <= values.size(); i += 2 + static_cast<size_t>(values[i]) * values[i + 1]) {
+        ASSERT_EQ(values[i], values[i + 1]) << "a square image";
+        ASSERT_LE(i + 2 + static_cast<size_t>(values[i]) * values[i], values.size()) << "the image is whole";
+        images.push_back({values[i], values.data() + i + 2});
+        sides.push_back(values[i]);
+    }
+    EXPECT_EQ(sides, (std::vector<uint32_t>{16, 22, 24, 32, 48, 64, 128, 256})) << text.substr(0, 200);
+
+    const CircleButton resting;
+    const Rgb colour{resting.r, resting.g, resting.b};
+    for (const Image& image : images) {
+        SCOPED_TRACE(std::to_string(image.side) + " pixels");
+        EXPECT_EQ(image.at(0, 0) >> 24, 0u) << "a transparent corner";
+        EXPECT_EQ(image.at(image.side / 2, image.side / 2) >> 24, 255u) << "an opaque centre";
+    }
+    // The small icon's centre is the button's body; the large one's halo, faint, keeps the button's own
+    // colour once its alpha is taken out (premultiplied, it would be nearly black).
+    ASSERT_EQ(images.size(), 8u);
+    const Image& small = images.front();
+    EXPECT_TRUE(isNear(small.at(8, 8) | 0xff000000u, opaque(buttonBodyColour(8.5, 8.5, 8, 8, 7, colour, false, false))))
+        << describe(small.at(8, 8));
+    const Image& large = images.back();
+    const uint32_t halo = large.at(237, 128);
+    EXPECT_GT(halo >> 24, 10u);
+    EXPECT_LT(halo >> 24, 80u);
+    EXPECT_TRUE(isNear(halo | 0xff000000u, opaque(colour), 12)) << "halo " << describe(halo);
+
+    window.moveTo(400, 300);
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+}
 
 // Whether the window shows something else within the timeout than it does now: the scene moves.
 bool animates(const ProgramWindow& window) {

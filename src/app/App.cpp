@@ -5,6 +5,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/WindowIcon.h"
 #include "app/WindowPlacement.h"
 #include "platform/DisplayConnection.h"
 #include "platform/X11ErrorGuard.h"
@@ -105,6 +106,9 @@ bool App::init() {
     if (!createRenderers()) {
         return false;
     }
+    // After the renderer, which may have built the window anew. An icon the window system does not take
+    // changes nothing else.
+    setWindowIcon(window_);
 
     if (!SDL_ShowWindow(window_)) {
         std::cerr << "Failed to show window: " << SDL_GetError() << std::endl;
