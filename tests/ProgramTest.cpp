@@ -32,12 +32,18 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay) {
         EXPECT_EQ(result.standardOutput.rfind(c.outputStart, 0), 0u) << result.standardOutput;
         EXPECT_EQ(result.standardError, "");
     }
-    // The usage names what a user needs: the controls and the two SDL variables that choose the drivers.
+    // The usage names what a user needs: the controls, the two SDL variables that choose the drivers with
+    // this system's drivers (Linux's window systems, no Windows one), and what to do when no display is found.
     ChildProcess help(LUMIVANE_EXECUTABLE, noDisplay, {"--help"});
     const std::string usage = help.wait(20000).standardOutput;
-    for (const char* word : {"Escape", "click", "SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER"}) {
-        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    for (const char* words :
+         {"Escape", "click", "SDL_VIDEO_DRIVER   the window system SDL uses, one of ", "x11", "wayland",
+          "SDL_RENDER_DRIVER  the 2D renderer SDL uses, one of ", "software", "No available video device",
+          "set DISPLAY for\nan X server or WAYLAND_DISPLAY for a Wayland compositor, or run lumivane inside a "
+          "desktop"}) {
+        EXPECT_NE(usage.find(words), std::string::npos) << words << " in\n" << usage;
     }
+    EXPECT_EQ(usage.find("windows"), std::string::npos) << usage;
 }
 
 TEST(Program, HelpOrVersionThatCannotBeWrittenIsOneLineAndStatusOne) {

@@ -42,7 +42,7 @@ void browserFrame(void* data) {
 }
 #endif
 
-constexpr const char* usage =
+constexpr const char* usageHead =
     "Usage: lumivane [--help | --version]\n"
     "Lumivane shows 2D vector drawing with Cairo on SDL3: an animated scene and one round button in a\n"
     "resizable window.\n"
@@ -54,9 +54,36 @@ constexpr const char* usage =
     "  -h, --help     print this and exit\n"
     "      --version  print the version and exit\n"
     "\n"
-    "Environment:\n"
-    "  SDL_VIDEO_DRIVER   the window system SDL uses (for example x11 or wayland)\n"
-    "  SDL_RENDER_DRIVER  the 2D render driver SDL uses (for example opengl or software)\n";
+    "Environment:\n";
+
+#if !defined(SDL_PLATFORM_WINDOWS) && !defined(__EMSCRIPTEN__)
+// What the first of a failed start's two lines means when it ends in "No available video device".
+constexpr const char* noDisplayHint =
+    "\n"
+    "When no display is found (\"Failed to initialize SDL: No available video device\"), set DISPLAY for\n"
+    "an X server or WAYLAND_DISPLAY for a Wayland compositor, or run lumivane inside a desktop session.\n";
+#else
+constexpr const char* noDisplayHint = "";
+#endif
+
+// SDL's names, in the order it tries them, from the SDL this program runs with: so the list is the one of
+// the system it was built for (no x11 on Windows). Asking needs no SDL_Init and no display.
+std::string driverNames(int (*count)(), const char* (*name)(int)) {
+    std::string names;
+    for (int i = 0; i < count(); ++i) {
+        if (const char* driver = name(i)) {
+            names += (names.empty() ? "" : ", ") + std::string(driver);
+        }
+    }
+    return names;
+}
+
+std::string usage() {
+    return std::string(usageHead) + "  SDL_VIDEO_DRIVER   the window system SDL uses, one of " +
+           driverNames(SDL_GetNumVideoDrivers, SDL_GetVideoDriver) + "\n" +
+           "  SDL_RENDER_DRIVER  the 2D renderer SDL uses, one of " +
+           driverNames(SDL_GetNumRenderDrivers, SDL_GetRenderDriver) + "\n" + noDisplayHint;
+}
 
 // Everything the program does, its exit status returned.
 int runLumivane(int argc, char* argv[]) {
@@ -74,7 +101,7 @@ int runLumivane(int argc, char* argv[]) {
         if (std::string_view(argv[1]) == "--version") {
             std::cout << "lumivane " LUMIVANE_VERSION << std::endl;
         } else {
-            std::cout << usage << std::flush;
+            std::cout << usage() << std::flush;
         }
         // An answer that could not be written (a full disk, say) is a failure, as for any GNU program.
         if (!std::cout) {
