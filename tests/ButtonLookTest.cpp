@@ -157,4 +157,64 @@ TEST(ButtonLook, HoverMakesTheFaceAndHaloLighter) {
     }
 }
 
+// WCAG 2's relative luminance and contrast ratio, worked out here from a pixel's 8-bit channels.
+double luminanceOf(uint32_t argb) {
+    double l = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c) {
+        const double v = ((argb >> (16 - 8 * c)) & 0xff) / 255.0;
+        l += weights[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+}
+double contrastOf(uint32_t a, uint32_t b) {
+    const double la = luminanceOf(a), lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Asked for more contrast, the face is flat and the label reads on it at 4.5:1 or better, in every state and
+// whatever the colour: white on dark faces, black where white would fall short. By default the label is white.
+TEST(ButtonLook, WithMoreContrastTheLabelReadsOnAnyFace) {
+    // Whether the label turns black, idle and hovered (the hovered face is lighter by 0.075 a channel).
+    struct Case {
+        Rgb colour;
+        bool darkIdle;
+        bool darkHovered;
+    };
+    const Case cases[] = {
+        {{0.3, 0.3, 0.3}, false, false}, {{0.3, 0.3, 1.0}, false, false},  {{0.42, 0.42, 0.42}, false, true},
+        {{0.95, 0.3, 0.3}, true, true},  {defaultColour, true, true},      {{0.3, 1.0, 0.3}, true, true},
+        {{1.0, 1.0, 0.3}, true, true},   {{0.99, 0.99, 0.99}, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const State& state : states) {
+            SCOPED_TRACE(testing::Message()
+                         << c.colour.r << "," << c.colour.g << "," << c.colour.b << " " << state.name);
+            Canvas canvas(300, 300);
+            Drawing::clearBackground(canvas.cr(), backdrop.r, backdrop.g, backdrop.b);
+            Drawing::drawCircleButton(canvas.cr(), cx, cy, radius, c.colour.r, c.colour.g, c.colour.b, state.hovered,
+                                      state.pressed, true);
+            const int offsetY = state.pressed ? 2 : 0;
+            const double brighten = state.hovered ? 0.075 : 0;
+            const Rgb face = clamped({c.colour.r + brighten, c.colour.g + brighten, c.colour.b + brighten});
+            for (const Point& p : bodyPoints) {
+                EXPECT_TRUE(opaqueNear(canvas, static_cast<int>(cx) + p.x, static_cast<int>(cy) + p.y + offsetY, face))
+                    << p.name;
+            }
+            // The label's box: its glyphs' pixels that differ most from the face.
+            const uint32_t facePixel = canvas.argb(static_cast<int>(cx), static_cast<int>(cy) + 28 + offsetY);
+            uint32_t labelPixel = facePixel;
+            for (int y = static_cast<int>(cy) - 8 + offsetY; y < cy + 7 + offsetY; ++y) {
+                for (int x = static_cast<int>(cx) - 25; x < cx + 25; ++x) {
+                    if (contrastOf(canvas.argb(x, y), facePixel) > contrastOf(labelPixel, facePixel)) {
+                        labelPixel = canvas.argb(x, y);
+                    }
+                }
+            }
+            EXPECT_EQ(labelPixel, (state.hovered ? c.darkHovered : c.darkIdle) ? 0xff000000u : 0xffffffffu);
+            EXPECT_GE(contrastOf(labelPixel, facePixel), 4.5);
+        }
+    }
+}
+
 }  // namespace

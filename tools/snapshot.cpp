@@ -20,7 +20,7 @@ constexpr double maxScale = 8.0;
 
 constexpr const char* usage =
     "Usage: lumivane-snapshot --output FILE.png [--width W] [--height H] [--scale S] [--time SECONDS]\n"
-    "                         [--hover] [--press] [--color R,G,B]\n"
+    "                         [--hover] [--press] [--more-contrast] [--color R,G,B]\n"
     "Draws one Lumivane frame and writes it as a PNG.\n"
     "  --output FILE.png  where to write the image (required)\n"
     "  --width W          frame width in scene units, 1 to 16384 (default 800)\n"
@@ -30,6 +30,7 @@ constexpr const char* usage =
     "  --time SECONDS     animation time (default 0)\n"
     "  --hover            draw the button hovered\n"
     "  --press            draw the button pressed\n"
+    "  --more-contrast    draw the button as for a user who asked for more contrast\n"
     "  --color R,G,B      the button's colour, each channel 0 to 1 (default 0.4,0.7,1)\n"
     "  --help             print this and exit\n";
 
@@ -103,6 +104,10 @@ int main(int argc, char* argv[]) {
         }
         if (arg == "--press") {
             options.button.pressed = true;
+            continue;
+        }
+        if (arg == "--more-contrast") {
+            options.button.moreContrast = true;
             continue;
         }
         if (arg != "--output" && arg != "--width" && arg != "--height" && arg != "--time" && arg != "--color" &&

@@ -79,7 +79,7 @@ bool meet(const Span& a, const Span& b) {
 
 bool sameLook(const CircleButton& a, const CircleButton& b) {
     return a.x == b.x && a.y == b.y && a.radius == b.radius && a.r == b.r && a.g == b.g && a.b == b.b &&
-           a.hovered == b.hovered && a.pressed == b.pressed;
+           a.hovered == b.hovered && a.pressed == b.pressed && a.moreContrast == b.moreContrast;
 }
 
 }  // namespace

@@ -12,6 +12,19 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
+// The relative luminance of an sRGB colour, and the contrast ratio between two (WCAG 2's definitions).
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+double luminance(double r, double g, double b) {
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+double contrast(double luminanceA, double luminanceB) {
+    return (std::max(luminanceA, luminanceB) + 0.05) / (std::min(luminanceA, luminanceB) + 0.05);
+}
+// What text needs against its background to be read by most people with low vision.
+constexpr double readableContrast = 4.5;
+
 }  // namespace
 
 void clearBackground(cairo_t* cr, double r, double g, double b) {
@@ -141,7 +154,7 @@ void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
 }
 
 void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b, bool hovered,
-                      bool pressed) {
+                      bool pressed, bool moreContrast) {
     // A pressed button sinks two pixels into where its shadow was; a hovered one is lighter.
     const double offsetY = pressed ? 2.0 : 0.0;
     const double brighten = hovered ? 0.15 : 0.0;
@@ -162,18 +175,29 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
         cairo_fill(cr);
     }
 
-    // Body, lit from up and to the left.
-    cairo_pattern_t* grad =
-        cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.3 + offsetY, 0, cx, cy + offsetY, radius * 1.2);
-    cairo_pattern_add_color_stop_rgb(grad, 0.0, std::min(r + 0.3 + brighten, 1.0), std::min(g + 0.3 + brighten, 1.0),
-                                     std::min(b + 0.3 + brighten, 1.0));
-    cairo_pattern_add_color_stop_rgb(grad, 0.6, r + brighten * 0.5, g + brighten * 0.5, b + brighten * 0.5);
-    cairo_pattern_add_color_stop_rgb(grad, 1.0, std::max(r - 0.15, 0.0), std::max(g - 0.15, 0.0),
-                                     std::max(b - 0.15, 0.0));
-    cairo_set_source(cr, grad);
-    drawCircle(cr, cx, cy + offsetY, radius);
-    cairo_fill(cr);
-    cairo_pattern_destroy(grad);
+    // Body, lit from up and to the left. Under the label the lighting spans from the lightest stop nearly to
+    // the middle one, so no single label colour reads on every face: asked for more contrast, the face is
+    // the middle stop's colour alone.
+    const double faceR = std::min(r + brighten * 0.5, 1.0);
+    const double faceG = std::min(g + brighten * 0.5, 1.0);
+    const double faceB = std::min(b + brighten * 0.5, 1.0);
+    if (moreContrast) {
+        cairo_set_source_rgb(cr, faceR, faceG, faceB);
+        drawCircle(cr, cx, cy + offsetY, radius);
+        cairo_fill(cr);
+    } else {
+        cairo_pattern_t* grad = cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.3 + offsetY, 0, cx,
+                                                            cy + offsetY, radius * 1.2);
+        cairo_pattern_add_color_stop_rgb(grad, 0.0, std::min(r + 0.3 + brighten, 1.0),
+                                         std::min(g + 0.3 + brighten, 1.0), std::min(b + 0.3 + brighten, 1.0));
+        cairo_pattern_add_color_stop_rgb(grad, 0.6, r + brighten * 0.5, g + brighten * 0.5, b + brighten * 0.5);
+        cairo_pattern_add_color_stop_rgb(grad, 1.0, std::max(r - 0.15, 0.0), std::max(g - 0.15, 0.0),
+                                         std::max(b - 0.15, 0.0));
+        cairo_set_source(cr, grad);
+        drawCircle(cr, cx, cy + offsetY, radius);
+        cairo_fill(cr);
+        cairo_pattern_destroy(grad);
+    }
 
     // Highlight along the upper rim; the body fill left the path empty, so no sub-path is needed.
     cairo_set_source_rgba(cr, 1, 1, 1, hovered ? 0.5 : 0.35);
@@ -186,8 +210,11 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
     drawCircle(cr, cx, cy + offsetY, radius);
     cairo_stroke(cr);
 
-    // The label is placed by fixed offsets; it is not measured and does not scale with the radius.
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    // The label is placed by fixed offsets; it is not measured and does not scale with the radius. Black
+    // reaches 4.5:1 on any face where white does not (a luminance above 0.183 gives black more than 4.6:1).
+    const bool darkLabel = moreContrast && contrast(1.0, luminance(faceR, faceG, faceB)) < readableContrast;
+    const double label = darkLabel ? 0.0 : 1.0;
+    cairo_set_source_rgb(cr, label, label, label);
     drawText(cr, "Click!", cx - 24, cy + 5 + offsetY, 16);
 }
 

@@ -55,8 +55,10 @@ struct MovingParts {
 
 MovingParts movingParts(int width, int height, float time);
 
-// The glossy round button with its halo, shadow, highlight and label.
+// The glossy round button with its halo, shadow, highlight and label. With `moreContrast` (the user asked
+// for more contrast) the face is one flat colour and the label on it white, or black where white would not
+// reach a contrast of 4.5:1.
 void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b, bool hovered,
-                      bool pressed);
+                      bool pressed, bool moreContrast = false);
 
 }  // namespace Drawing

@@ -19,7 +19,7 @@ void drawFrame(cairo_t* cr, int width, int height, float animationTime, const Ci
     Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
     Drawing::drawShapesDemo(cr, width, height, animationTime);
     Drawing::drawCircleButton(cr, button.x, button.y, button.radius, button.r, button.g, button.b, button.hovered,
-                              button.pressed);
+                              button.pressed, button.moreContrast);
 }
 
 void drawScaledFrame(cairo_t* cr, int width, int height, double scale, float animationTime,

@@ -18,8 +18,9 @@ struct CircleButton {
     double r = 0.4;
     double g = 0.7;
     double b = 1.0;
-    bool hovered = false;  // the pointer was over it at the last motion event
-    bool pressed = false;  // the left button went down on it and has not been released yet
+    bool hovered = false;       // the pointer was over it at the last motion event
+    bool pressed = false;       // the left button went down on it and has not been released yet
+    bool moreContrast = false;  // the user asked for more contrast: a flat face, a label that reads on it
 };
 
 // Puts the button 150 scene units left of the right edge at half height; its radius and colour stay.
