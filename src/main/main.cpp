@@ -85,6 +85,22 @@ std::string usage() {
            driverNames(SDL_GetNumRenderDrivers, SDL_GetRenderDriver) + "\n" + noDisplayHint;
 }
 
+// What a message box says above the program's own lines when a program started from Explorer fails
+// (Windows alone shows one): what happened and what to try, in a user's words.
+constexpr const char* failedStartAdvice =
+    "Lumivane could not start.\n\n"
+    "What to try: update the graphics driver and start Lumivane again. If SDL_VIDEO_DRIVER or "
+    "SDL_RENDER_DRIVER is set in the environment, remove it, or set SDL_RENDER_DRIVER to software, which "
+    "draws without the graphics card.\n\n"
+    "What Lumivane reported:";
+constexpr const char* stoppedAdvice =
+    "Lumivane stopped because of an error.\n\n"
+    "What to try: start it again; if it stops again, update the graphics driver.\n\n"
+    "What Lumivane reported:";
+
+// Set when init() failed, for the words above a failure's lines.
+bool startFailed = false;
+
 // Everything the program does, its exit status returned.
 int runLumivane(int argc, char* argv[]) {
     // One known option alone, or nothing: anything else is named back to the user.
@@ -115,6 +131,7 @@ int runLumivane(int argc, char* argv[]) {
 
     App app("Lumivane", 800, 600);
     if (!app.init()) {
+        startFailed = true;
         std::cerr << "Failed to initialize application" << std::endl;
         return 1;
     }
@@ -143,7 +160,7 @@ int main(int argc, char* argv[]) {
     const bool consoleReleased = releaseOwnConsole();
     const int status = runLumivane(argc, argv);
     if (consoleReleased && status != 0) {
-        showReleasedConsoleLines("Lumivane");
+        showReleasedConsoleLines("Lumivane", startFailed ? failedStartAdvice : stoppedAdvice);
     }
     return status;
 }

@@ -40,7 +40,7 @@ bool releaseOwnConsole() {
     return true;
 }
 
-void showReleasedConsoleLines(const char* title) {
+void showReleasedConsoleLines(const char* title, const char* advice) {
     std::string lines = keptLines().str();
     if (!released || lines.empty()) {
         return;
@@ -50,5 +50,6 @@ void showReleasedConsoleLines(const char* title) {
     }
     // Windows' own message box, whatever SDL_VIDEO_DRIVER names (a wrong name may be the very failure).
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "windows", SDL_HINT_OVERRIDE);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, lines.c_str(), nullptr);
+    const std::string text = std::string(advice) + "\n\n" + lines;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr);
 }

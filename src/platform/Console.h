@@ -8,6 +8,7 @@
 // then on. True when it did (only ever on Windows).
 bool releaseOwnConsole();
 
-// Shows what was written to std::cerr since releaseOwnConsole() in a message box titled as the window, and
-// returns when the user has closed it. Does nothing when the console was kept or nothing was written.
-void showReleasedConsoleLines(const char* title);
+// Shows `advice` (plain words on what to try), then what was written to std::cerr since releaseOwnConsole(),
+// in a message box titled as the window, and returns when the user has closed it. Does nothing when the
+// console was kept or nothing was written.
+void showReleasedConsoleLines(const char* title, const char* advice);

@@ -5,4 +5,4 @@ bool releaseOwnConsole() {
     return false;
 }
 
-void showReleasedConsoleLines(const char*) {}
+void showReleasedConsoleLines(const char*, const char*) {}

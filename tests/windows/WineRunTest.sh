@@ -6,8 +6,8 @@
 #             from the text, and the button resting, hovered and pressed, are the very pixels the snapshot
 #             tool draws; a click gives the button another colour; Escape and Alt+F4 end it with status 0; a
 #             second instance opens off the first one's place; a failed start with a console of its own
-#             (as from Explorer) leaves no console window, shows its lines in a message box titled Lumivane
-#             and exits with status 1 once the box is closed.
+#             (as from Explorer) leaves no console window, shows in a message box titled Lumivane what to
+#             try above its lines, and exits with status 1 once the box is closed.
 #   openbox   under openbox: the same window, scene and button, and the window manager's close ends it with 0.
 #   dpi       Windows scaling at 200 % and 150 % (LogPixels 192 and 144): the window is 1600x1200 and
 #             1200x900 and the scene is drawn at that scale, as the snapshot tool draws it with --scale.
@@ -241,12 +241,13 @@ second_instance() {
 }
 
 # As from Explorer: `start` gives the program a console of its own. The render driver named does not exist.
+# Wine's trace of the windows it makes (+win) holds the box's text, up to its first 300 characters.
 failed_start_without_console() {
   local status_file=$work/box-status
   (
     status=0
-    SDL_RENDER_DRIVER=no-such-driver wine start /wait "$(winepath -w "$dir/lumivane.exe")" >/dev/null 2>&1 ||
-      status=$?
+    SDL_RENDER_DRIVER=no-such-driver WINEDEBUG=+win wine start /wait "$(winepath -w "$dir/lumivane.exe")" \
+      >/dev/null 2>"$work/box-trace" || status=$?
     echo "$status" >"$status_file"
   ) &
   local box=""
@@ -265,6 +266,13 @@ failed_start_without_console() {
     # The box holds the failure's two lines and one button: it is far smaller than the program's window.
     read -r _ _ w h <<<"$(geometry "$box")"
     if [ "$w" -ge 800 ] || [ "$h" -ge 300 ]; then fail "the window titled Lumivane is ${w}x$h, not a message box"; fi
+    # Plain words on what to try come first, then the program's own lines.
+    local advice='Lumivane could not start.\n\nWhat to try: update the graphics driver and start Lumivane again.'
+    advice+=' If SDL_VIDEO_DRIVER or SDL_RENDER_DRIVER is set in the environment, remove it, or set'
+    advice+=' SDL_RENDER_DRIVER to software, which draws without the graphics card.\n\nWhat Lumivane reported:\n\n'
+    advice+='Failed t'
+    grep -aqF "set_window_text L\"$advice" "$work/box-trace" ||
+      fail "the box does not say what to try above its lines: $(grep -a set_window_text "$work/box-trace" | head -n 3)"
     xdotool windowfocus --sync "$box" key Return
   fi
   for _ in $(seq 100); do [ -s "$status_file" ] && break; sleep 0.1; done
