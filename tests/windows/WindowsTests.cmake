@@ -11,7 +11,7 @@ include(GoogleTest)
 # Their labels (tests/CMakeLists.txt holds the rules for the names shared with Linux): every test here is
 # the Windows build's; the zip's runs draw into an X server through Wine, under openbox in one row.
 lumivane_label_rule(".*" windows)
-lumivane_label_rule("^Windows[.](ZipHolds|FailedStartUp)" unit)
+lumivane_label_rule("^Windows[.](ZipHolds|FailedStartUp|Help)" unit)
 lumivane_label_rule("^Windows[.]ZipRunsUnderWine[.]" e2e x11)
 lumivane_label_rule("^Windows[.]ZipRunsUnderWine[.]openbox$" openbox)
 
@@ -60,4 +60,7 @@ foreach(desktop none openbox dpi laptop ownframe)
 endforeach()
 add_test(NAME Windows.FailedStartUpPrintsTwoLinesAndExitsOne
          COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/StartUpFailureTest.sh
+                 ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${LUMIVANE_WINE_DIR} $<TARGET_FILE:lumivane>)
+add_test(NAME Windows.HelpNamesTheDriversOfWindows
+         COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/HelpTest.sh
                  ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${LUMIVANE_WINE_DIR} $<TARGET_FILE:lumivane>)
