@@ -1,7 +1,8 @@
 # The two everyday commands, `make run` and `make test`, and `make bench`. Each first installs whatever the
 # machine lacks for it (scripts/install-deps.sh, instant when nothing is missing), then configures once and
-# builds. `make run` asks for the program's needs alone and builds the program alone, in the `program`
-# preset (no tests, no benchmarks, so no test framework is needed); `make test` asks for the test bench
+# builds. `make run` asks for the program's needs alone and builds the program and its icons alone, in the
+# `program` preset (no tests, no benchmarks, so no test framework is needed; the icons make the build
+# installable); `make test` asks for the test bench
 # too, builds everything, benchmarks included, so that nothing stops compiling unseen, and runs the suite on
 # the Release build and again on the sanitizer build (AddressSanitizer and UBSan). Every ctest run goes
 # through scripts/ci/run-ctest.sh: one that finds no test fails, and in CI (LUMIVANE_EXPECTED_SKIPS) so does
@@ -16,8 +17,8 @@ all: build
 deps:
 	@scripts/install-deps.sh test
 
-# configure-and-build PRESET[,TARGET]: configures the preset's build folder once, then builds TARGET (by
-# default everything). The generator is named because the `program` preset leaves it to each system.
+# configure-and-build PRESET[,TARGETS]: configures the preset's build folder once, then builds TARGETS
+# (by default everything). The generator is named because the `program` preset leaves it to each system.
 define configure-and-build
 	@if [ ! -f build/$(1)/CMakeCache.txt ]; then \
 	  echo "Configuring the $(1) build in build/$(1)"; \
@@ -32,7 +33,7 @@ build: deps
 
 run:
 	@scripts/install-deps.sh run
-	$(call configure-and-build,program,lumivane)
+	$(call configure-and-build,program,lumivane lumivane-icons)
 	@build/program/lumivane
 
 test: test-release test-asan

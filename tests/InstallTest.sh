@@ -39,6 +39,10 @@ id_in_metainfo=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$stage/usr/share/metainfo/
 [ "$id_in_metainfo" = "$app_id" ] || fail "metainfo id '$id_in_metainfo' is not $app_id"
 grep -qx "StartupWMClass=$app_id" "$stage/usr/share/applications/$app_id.desktop" ||
   fail "the desktop entry does not name the window's class $app_id"
+# The manual page points only at what is installed: none of the source tree's documents.
+if grep -nE 'README|docs/|\.md' "$stage/usr/share/man/man1/lumivane.1"; then
+  fail "the manual page names a file the install does not put on the system"
+fi
 man_out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man1/lumivane.1" 2>&1 >/dev/null) ||
   fail "man could not format the page"
 [ -z "$man_out" ] || fail "man warned: $man_out"

@@ -32,6 +32,9 @@ gcc_copyright=$(cat "$dir/licenses/gcc-runtime/copyright" 2>/dev/null || true)
 readme=$(cat "$dir/README.txt")
 [[ "$readme" == *lumivane.exe* && "$readme" == *"not yet been tried on a real Windows"* ]] ||
   fail "README.txt does not say how to start it and where it was tested"
+# The zip is all a user has: its README points at no file of the project's tree.
+[[ "$readme" != *docs/* && "$readme" == *"If it does not start"* ]] ||
+  fail "README.txt points into the project's docs or says nothing of a failed start"
 
 # DLLs every Windows 10 installation has in its system folder (the ones a MinGW-w64 build of SDL3 and Cairo
 # may import); compared case-insensitively, as Windows looks them up.
