@@ -11,9 +11,8 @@
 # On Debian it installs what is missing with apt: SDL3 from the release where the release packages it
 # (Debian 13 and later), or, on Debian 12, SDL3 built once from Debian's own source package of the next
 # release (its files checked against apt's signed index, the cache in /var/cache/lumivane-deps written
-# under its lock). Elsewhere it only checks: it names what is missing for the command asked for and, where it can
-# tell the package manager (dnf, zypper, pacman, Homebrew), prints the line that installs it. Every step is
-# skipped when its result is there.
+# under its lock). Elsewhere it only checks: it names what is missing for the command asked for and prints
+# the program's install line for each of a few other systems. Every step is skipped when its result is there.
 # Usage: install-deps.sh [run|test|bench|build|package|arm64] (the make command it runs for; default test).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -62,50 +61,29 @@ sdl_build_packages=(
 # Title bars on compositors that leave decorations to the client (weston, GNOME).
 sdl_runtime_packages=(libdecor-0-plugin-1-cairo)
 
-# Elsewhere than Debian, each need of a set as "check|name|dnf|zypper|pacman|brew": the check (tool:PROGRAM
-# on PATH, pc:MODULE[>=VERSION] through pkg-config, cmake:VERSION, font:FAMILY for what "Sans" resolves
-# to, any font when FAMILY is empty), the name the check prints, and the package of each package manager
-# ("-" where it has none).
+# Elsewhere than Debian, each need of a set as "check|name": the check (tool:PROGRAM on PATH,
+# pc:MODULE[>=VERSION] through pkg-config, cmake:VERSION, font:FAMILY for what "Sans" resolves to, any font
+# when FAMILY is empty) and the name printed when it is missing.
 program_needs=(
-  "tool:c++|a C++20 compiler|gcc-c++|gcc-c++|gcc|-"
-  "tool:make|make|make|make|make|-"
-  "cmake:3.25|CMake >= 3.25|cmake|cmake|cmake|cmake"
-  "tool:pkg-config|pkg-config|pkgconf-pkg-config|pkgconf-pkg-config|pkgconf|pkgconf"
-  "pc:sdl3>=3.2.0|SDL3 >= 3.2.0|SDL3-devel|SDL3-devel|sdl3|sdl3"
-  "pc:cairo|Cairo|cairo-devel|cairo-devel|cairo|cairo"
-  "tool:fc-match|fontconfig|fontconfig|fontconfig|fontconfig|fontconfig"
-  "font:|a font for \"Sans\"|dejavu-sans-fonts|dejavu-fonts|ttf-dejavu|-"
+  "tool:c++|a C++20 compiler" "tool:make|make" "cmake:3.25|CMake >= 3.25" "tool:pkg-config|pkg-config"
+  "pc:sdl3>=3.2.0|SDL3 >= 3.2.0" "pc:cairo|Cairo" "tool:fc-match|fontconfig" "font:|a font for \"Sans\""
 )
 bench_needs=(
-  "pc:gtest|GoogleTest|gtest-devel|gtest|gtest|googletest"
-  "pc:gmock|GoogleMock|gmock-devel|gmock|gtest|googletest"
-  "pc:benchmark|Google Benchmark|google-benchmark-devel|benchmark-devel|benchmark|google-benchmark"
-  "tool:Xvfb|Xvfb|xorg-x11-server-Xvfb|xorg-x11-server-Xvfb|xorg-server-xvfb|-"
-  "tool:xdotool|xdotool|xdotool|xdotool|xdotool|-"
-  "tool:xprop|xprop|xprop|xprop|xorg-xprop|-"
-  "tool:import|ImageMagick|ImageMagick|ImageMagick|imagemagick|imagemagick"
-  "tool:valgrind|valgrind|valgrind|valgrind|valgrind|-"
-  "tool:shellcheck|ShellCheck|ShellCheck|ShellCheck|shellcheck|shellcheck"
-  "tool:openbox|openbox|openbox|openbox|openbox|-"
-  "tool:wmctrl|wmctrl|wmctrl|wmctrl|wmctrl|-"
-  "tool:sway|sway|sway|sway|sway|-"
-  "tool:wayvnc|wayvnc|wayvnc|wayvnc|wayvnc|-"
-  "tool:grim|grim|grim|grim|grim|-"
-  "tool:jq|jq|jq|jq|jq|jq"
-  "tool:stdbuf|stdbuf|coreutils|coreutils|coreutils|-"
-  "tool:desktop-file-validate|desktop-file-utils|desktop-file-utils|desktop-file-utils|desktop-file-utils|desktop-file-utils"
-  "tool:appstreamcli|AppStream|appstream|AppStream|appstream|-"
-  "tool:man|man|man-db|man|man-db|-"
-  "font:DejaVu|DejaVu fonts (the reference images need \"Sans\" to be DejaVu Sans)|dejavu-sans-fonts|dejavu-fonts|ttf-dejavu|-"
+  "pc:gtest|GoogleTest" "pc:gmock|GoogleMock" "pc:benchmark|Google Benchmark" "tool:Xvfb|Xvfb" "tool:xdotool|xdotool"
+  "tool:xprop|xprop" "tool:import|ImageMagick" "tool:valgrind|valgrind" "tool:shellcheck|ShellCheck"
+  "tool:openbox|openbox" "tool:wmctrl|wmctrl" "tool:sway|sway"
+  "tool:wayvnc|wayvnc" "tool:grim|grim" "tool:jq|jq" "tool:stdbuf|stdbuf"
+  "tool:desktop-file-validate|desktop-file-utils" "tool:appstreamcli|AppStream" "tool:man|man"
+  "font:DejaVu|DejaVu fonts (the reference images need \"Sans\" to be DejaVu Sans)"
 )
-package_needs=(
-  "tool:mmdebstrap|mmdebstrap|mmdebstrap|-|mmdebstrap|-"
-  "tool:git|git|git|git|git|git"
-)
-arm64_needs=(
-  "tool:mmdebstrap|mmdebstrap|mmdebstrap|-|mmdebstrap|-"
-  "tool:arch-test|arch-test|-|-|-|-"
-  "tool:qemu-aarch64|qemu-user 10 or later|-|-|-|-"
+package_needs=("tool:mmdebstrap|mmdebstrap" "tool:git|git")
+arm64_needs=("tool:mmdebstrap|mmdebstrap" "tool:arch-test|arch-test" "tool:qemu-aarch64|qemu-user 10 or later")
+# The program's set on other systems, one install line each (not tried here: docs/building.md).
+other_systems=(
+  "Fedora:   sudo dnf install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig dejavu-sans-fonts"
+  "openSUSE: sudo zypper install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig dejavu-fonts"
+  "Arch:     sudo pacman -S --needed gcc make cmake pkgconf sdl3 cairo fontconfig ttf-dejavu"
+  "macOS:    brew install cmake pkgconf sdl3 cairo"
 )
 
 sdl_min_version=3.2.0
@@ -176,15 +154,10 @@ has() {
   esac
 }
 
-# Elsewhere than Debian: check, never install. Written for the bash of macOS too (3.2: no mapfile, no empty
-# arrays under set -u).
+# Elsewhere than Debian: check, never install; name what is missing, and the program's install line of
+# each other system. Written for the bash of macOS too (3.2: no mapfile, no empty arrays under set -u).
 check_only() {
-  local manager="" column=0 need rest check name package group missing="" packages="" unpackaged=""
-  # System package managers first: a Linux machine may have Homebrew beside its own.
-  for manager in dnf zypper pacman brew ""; do
-    [ -z "$manager" ] || command -v "$manager" >/dev/null 2>&1 && break
-  done
-  case $manager in dnf) column=1 ;; zypper) column=2 ;; pacman) column=3 ;; brew) column=4 ;; esac
+  local need group missing=""
   for group in $sets; do
     case $group in
       program) set -- "${program_needs[@]}" ;;
@@ -193,35 +166,14 @@ check_only() {
       arm64) set -- "${arm64_needs[@]}" ;;
     esac
     for need in "$@"; do
-      check=${need%%|*}
-      rest=${need#*|}
-      name=${rest%%|*}
-      has "$check" && continue
-      missing+="${missing:+, }$name"
-      [ "$column" -gt 0 ] || continue
-      package=$(printf '%s\n' "$rest" | cut -d'|' -f$((column + 1)))
-      if [ "$package" = - ]; then
-        unpackaged+="${unpackaged:+, }$name"
-      elif [[ " $packages " != *" $package "* ]]; then
-        packages+="${packages:+ }$package"
-      fi
+      has "${need%%|*}" || missing+="${missing:+, }${need#*|}"
     done
   done
   [ -n "$missing" ] || exit 0
-  local how
-  case $manager in
-    dnf | zypper) how="sudo $manager install $packages" ;;
-    pacman) how="sudo pacman -S --needed $packages" ;;
-    brew) how="brew install $packages" ;;
-  esac
-  if [ -z "$manager" ]; then
-    how="install them with this system's package manager (the libraries with their development files: headers, pkg-config and CMake files)"
-  elif [ -z "$packages" ]; then
-    how="$manager has no package for them: install them another way"
-  else
-    how="install them with: $how${unpackaged:+ (and, not from $manager: $unpackaged)}"
-  fi
-  say "$label needs what is missing here: $missing; $how, then run $label again (docs/building.md)"
+  say "$label needs what is missing here: $missing (the libraries with their development files; docs/building.md)"
+  for need in "${other_systems[@]}"; do
+    printf '  %s\n' "$need"
+  done
   exit 1
 }
 

@@ -78,6 +78,9 @@ EOF
     esac
   done
 }
+# The other systems' install lines, as the script has them.
+other_systems=()
+eval "$(sed -n '/^other_systems=(/,/^)/p' "$script")"
 program_set=(c++ make cmake=3.28.1 pkg-config sdl3=3.2.10 cairo=1.18.0 font)
 
 # debian MACHINE SDL_CANDIDATE [INSTALL_FAILS]: a Debian machine on which nothing is installed yet, as root;
@@ -130,9 +133,10 @@ EOF
 }
 
 # row MACHINE COMMAND STATUS EXPECTATION...: runs the script for COMMAND on MACHINE (a folder under $work,
-# or "real" for this machine without apt). Expectations: silent (prints nothing), one-line,
-# +TEXT and -TEXT (the output has, or has not, TEXT), apt+PACKAGE and apt-PACKAGE (apt was asked, or not, to
-# install PACKAGE this run), no-apt (apt was not called at all this run).
+# or "real" for this machine without apt). Expectations: silent (prints nothing), needs (off Debian: one
+# line naming what is missing, then the install line of each other system, nothing more), +TEXT and -TEXT
+# (the output, off Debian its first line, has, or has not, TEXT), apt+PACKAGE and apt-PACKAGE (apt was
+# asked, or not, to install PACKAGE this run), no-apt (apt was not called at all this run).
 row() {
   local machine=$1 command=$2 status=$3 out got=0 problems="" expectation log=/dev/null
   shift 3
@@ -147,15 +151,20 @@ row() {
   esac
   out=$(env "${env[@]}" "$shell" "$script" "$command" 2>&1) || got=$?
   [ "$got" -eq "$status" ] || problems+=" status $got, expected $status;"
+  local text=$out
   for expectation in "$@"; do
     case $expectation in
       silent) [ -z "$out" ] || problems+=" printed something with nothing to do;" ;;
-      one-line) [ "$(printf '%s\n' "$out" | grep -c '')" -eq 1 ] || problems+=" not one line;" ;;
+      needs)
+        text=${out%%$'\n'*}
+        [ "$(printf '%s\n' "$out" | sed 1d)" = "$(printf '  %s\n' "${other_systems[@]}")" ] ||
+          problems+=" not the needs and the install lines alone;"
+        ;;
       apt+*) grep -qx "install ${expectation#apt+}" "$log" || problems+=" apt did not install ${expectation#apt+};" ;;
       apt-*) ! grep -qx "install ${expectation#apt-}" "$log" || problems+=" apt installed ${expectation#apt-};" ;;
       no-apt) [ ! -s "$log" ] || problems+=" apt was called: $(tr '\n' ' ' <"$log");" ;;
-      +*) [[ "$out" == *"${expectation#+}"* ]] || problems+=" no '${expectation#+}';" ;;
-      -*) [[ "$out" != *"${expectation#-}"* ]] || problems+=" '${expectation#-}' named;" ;;
+      +*) [[ "$text" == *"${expectation#+}"* ]] || problems+=" no '${expectation#+}';" ;;
+      -*) [[ "$text" != *"${expectation#-}"* ]] || problems+=" '${expectation#-}' named;" ;;
     esac
   done
   if [ -n "$problems" ]; then
@@ -171,48 +180,32 @@ row real run 0 silent
 row real test 0 silent
 rm "$real/xdotool"
 row real run 0 silent
-row real test 1 one-line +xdotool -SDL3 -Cairo
+row real test 1 needs +xdotool -SDL3 -Cairo
 ln -s "$(command -v xdotool)" "$real/xdotool"
 
-# A machine with the program's needs only, and no package manager it can name.
+# A machine with the program's needs only.
 bare program-only "${program_set[@]}"
 row program-only run 0 silent
-row program-only test 1 one-line +GoogleTest "+Google Benchmark" +Xvfb +valgrind +sway +wayvnc +openbox +ShellCheck \
-  "+this system's package manager" -SDL3 -Cairo "-CMake >=" -"C++20" -DejaVu
-row program-only package 1 one-line +mmdebstrap -SDL3 -Xvfb
+row program-only test 1 needs +GoogleTest "+Google Benchmark" +Xvfb +valgrind +sway +wayvnc +openbox +ShellCheck \
+  "+development files" -SDL3 -Cairo "-CMake >=" -"C++20" -DejaVu
+row program-only package 1 needs +mmdebstrap -SDL3 -Xvfb
 # ... whose "Sans" is another font: enough for the program, not for the reference images.
 bare other-font "${program_set[@]}"
 stub "$work/other-font/bin" fc-match 'LiberationSans-Regular.ttf: "Liberation Sans" "Regular"'
 row other-font run 0 silent
-row other-font test 1 one-line +DejaVu -'a font for'
+row other-font test 1 needs +DejaVu -'a font for'
 # ... with a CMake older than the presets need, and with no font for "Sans".
 bare old-cmake c++ make cmake=3.18.4 pkg-config sdl3=3.2.10 cairo=1.18.0
 stub "$work/old-cmake/bin" fc-match ""
-row old-cmake run 1 one-line "+CMake >= 3.25" '+a font for "Sans"' -SDL3
+row old-cmake run 1 needs "+CMake >= 3.25" '+a font for "Sans"' -SDL3
 # ... without SDL3, or with one too old.
 bare no-sdl c++ make cmake=3.28.1 pkg-config cairo=1.18.0 font
-row no-sdl run 1 one-line "+SDL3 >= 3.2.0" -Cairo -xdotool
+row no-sdl run 1 needs "+SDL3 >= 3.2.0" -Cairo -xdotool
 bare old-sdl c++ make cmake=3.28.1 pkg-config sdl3=3.1.6 cairo=1.18.0 font
-row old-sdl run 1 one-line "+SDL3 >= 3.2.0" -Cairo
+row old-sdl run 1 needs "+SDL3 >= 3.2.0" -Cairo
 # ... without SDL3 and Cairo: the libraries are named.
 bare no-libraries c++ make cmake=3.28.1 pkg-config font
-row no-libraries run 1 one-line "+SDL3 >= 3.2.0, Cairo" "+development files" -make, -GoogleTest
-
-# Machines with a package manager and nothing else: its own install line with its own package names.
-bare dnf dnf
-row dnf run 1 one-line "+sudo dnf install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig" \
-  -gtest -Xvfb
-bare zypper zypper
-row zypper run 1 one-line "+sudo zypper install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig"
-bare pacman pacman
-row pacman run 1 one-line "+sudo pacman -S --needed gcc make cmake pkgconf sdl3 cairo fontconfig"
-# Homebrew, as on a Mac with Apple's compiler and make: what Homebrew cannot bring is named apart.
-bare brew brew c++ make
-row brew run 1 one-line "+brew install cmake pkgconf sdl3 cairo fontconfig" -"not from"
-bare brew-program brew "${program_set[@]}"
-row brew-program run 0 silent
-row brew-program test 1 one-line "+brew install googletest google-benchmark imagemagick shellcheck jq" "+not from brew: Xvfb" \
-  -SDL3
+row no-libraries run 1 needs "+SDL3 >= 3.2.0, Cairo" "+development files" -make, -GoogleTest
 
 # Debian 13: SDL3 from the release. make run asks apt for the program's set alone; make test afterwards for
 # the test bench alone; then nothing is left to do.
