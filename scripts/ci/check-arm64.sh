@@ -77,14 +77,29 @@ if [ ! -f "$build/CMakeCache.txt" ] || ! grep -qxF "LUMIVANE_SYSROOT:PATH=$root"
   rm -rf "$build"
   step_run env LUMIVANE_SYSROOT="$root" cmake -S "$repo" -B "$build" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_WERROR=ON \
-    -DLUMIVANE_BUILD_BENCHMARKS=OFF
+    -DLUMIVANE_BUILD_TESTS=ON -DLUMIVANE_BUILD_BENCHMARKS=OFF
 fi
 step_run cmake --build "$build" --parallel "$jobs"
 step_end
 say "built $(file -b "$build/lumivane" | cut -d, -f1-2)"
 
-# What cannot run under qemu-user carries the CTest label no-emulation, with a second label that says why
-# (tests/CMakeLists.txt); it is left out here and runs in the x86_64 passes of make test.
+# Emulated, the suite runs the rows that can fail because of the processor: the unit rows (the drawing's
+# pixels, the presenter, the application, the tools) and, against the installed package below, the window
+# under X11, openbox and Wayland (the label installed; without --package, against the build tree here).
+# The other end-to-end rows and the slow ones give way: they exercise window-system behaviour and timing
+# that the x86_64 passes of make test check on the same code, or only measure how long a loop takes (the
+# steady-state loop took 134 s emulated, against 7 s natively, and depends on no processor). What cannot
+# run under qemu-user at all carries the label no-emulation, with a second label that says why
+# (tests/CMakeLists.txt).
+# The labels go in through the environment, as the command below is quoted whole by root_enter; --only
+# picks by name alone.
+if [ -n "$only" ]; then
+  export LUMIVANE_SUITE_LABELS=""
+elif [ "$package" = yes ]; then
+  export LUMIVANE_SUITE_LABELS='^unit$'
+else
+  export LUMIVANE_SUITE_LABELS='^(unit|installed)$'
+fi
 # Every command in the root (run by root_enter, in a private mount namespace that takes these mounts with
 # it however it ends) gets a /tmp of its own, in memory (the tree, which may live under this machine's
 # /tmp, bound back at its path), so that what the tests leave there goes with it and two runs never share one.
@@ -95,9 +110,11 @@ private_tmp="mkdir -p /run/lumivane-tree && mount --bind '$repo' /run/lumivane-t
 # bound into the root at the same path as the tree.
 cmake_modules=$(sed -n 's/^CMAKE_ROOT:INTERNAL=//p' "$build/CMakeCache.txt")
 left_out=$(root_enter "$root" "$private_tmp && cd '$build' && ctest -N -V -L no-emulation" "$repo" "$cmake_modules" |
-  awk '/^Labels:/ { why = ""; for (i = 2; i <= NF; i++) if ($i != "no-emulation") why = why (why ? " " : "") $i }
+  awk '/^Labels:/ { why = ""; for (i = 2; i <= NF; i++)
+         if ($i !~ /^(no-emulation|unit|e2e|slow|x11|openbox|wayland|installed)$/) why = why (why ? " " : "") $i }
        /^ *Test +#[0-9]+: / { print $NF " (" why ")" }' | paste -sd, | sed 's/,/, /g')
 say "left out under emulation (ctest -LE no-emulation): ${left_out:-nothing}"
+say "the suite's rows here: ctest ${LUMIVANE_SUITE_LABELS:+-L $LUMIVANE_SUITE_LABELS }-LE no-emulation${only:+ -R $only}"
 
 step_begin "the Release suite in the $release $root_arch root under qemu-user"
 # HOME and the caches live in the run's /tmp, so the cached root stays as made.
@@ -108,7 +125,7 @@ mkdir -p "${costs%/*}"
 [ ! -f "$cache/CTestCostData.txt" ] || cp "$cache/CTestCostData.txt" "$costs"
 status=0
 LUMIVANE_ONLY=$only root_enter "$root" "$private_tmp &&
-  cd '$build' && '$repo/scripts/ci/run-ctest.sh' -LE no-emulation \${LUMIVANE_ONLY:+-R \"\$LUMIVANE_ONLY\"} --output-on-failure --parallel $jobs --timeout 600" \
+  cd '$build' && '$repo/scripts/ci/run-ctest.sh' \${LUMIVANE_SUITE_LABELS:+-L \"\$LUMIVANE_SUITE_LABELS\"} -LE no-emulation \${LUMIVANE_ONLY:+-R \"\$LUMIVANE_ONLY\"} --output-on-failure --parallel $jobs --timeout 600" \
   "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
 [ -n "$only" ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
@@ -178,13 +195,12 @@ if [ "$package" = yes ]; then
   # root_enter quotes its command in single quotes, where a quoted value with spaces or a shell's special
   # characters would come apart.
   LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" \
-    LUMIVANE_INSTALLED_ROWS='^(Desktops/EndToEnd[.](WindowAppears|ButtonGlows|EscapeExits|CloseRequest)|Renderers/)' \
-    LUMIVANE_INSTALLED_COUNT=18 LUMIVANE_LISTED_TEST='^ *Test +#[0-9]+: ' \
+    LUMIVANE_INSTALLED_LABEL='^installed$' LUMIVANE_INSTALLED_COUNT=18 LUMIVANE_LISTED_TEST='^ *Test +#[0-9]+: ' \
     root_enter "$root" "$private_tmp &&
     mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
-    cd '$build' && rows=\$(ctest -N -R \"\$LUMIVANE_INSTALLED_ROWS\" | grep -cE \"\$LUMIVANE_LISTED_TEST\") &&
+    cd '$build' && rows=\$(ctest -N -L \"\$LUMIVANE_INSTALLED_LABEL\" | grep -cE \"\$LUMIVANE_LISTED_TEST\") &&
     { [ \"\$rows\" -eq \"\$LUMIVANE_INSTALLED_COUNT\" ] || { echo \"the installed rows are \$rows, not \$LUMIVANE_INSTALLED_COUNT\"; exit 1; }; } &&
-    '$repo/scripts/ci/run-ctest.sh' -R \"\$LUMIVANE_INSTALLED_ROWS\" --output-on-failure --parallel $jobs --timeout 600" \
+    '$repo/scripts/ci/run-ctest.sh' -L \"\$LUMIVANE_INSTALLED_LABEL\" --output-on-failure --parallel $jobs --timeout 600" \
     "$repo" "$fs" "$cmake_modules" >>"$step_log" 2>&1 || step_fail
   say "$(grep -E '^[0-9]+% tests passed' "$step_log")"
   step_end
