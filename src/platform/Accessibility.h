@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 
 #include <memory>
+#include <optional>
 
 // The button as assistive tools see it, in window coordinates (SDL's, those of its pointer events).
 struct AccessibleButton {
@@ -25,6 +26,10 @@ public:
     // Answers the clients' pending requests without blocking, and returns how many times they asked for the
     // button's default action (a click) since the last call; the frame loop applies those as clicks.
     virtual int poll() = 0;
+    // Where a client has moved the keyboard focus since the last call: true onto the button, false off it,
+    // nothing when no client moved it. The frame loop takes it as it takes Tab, ring included. Only a host
+    // that gives the keyboard to an element of its own (a page's button) moves it.
+    virtual std::optional<bool> focusFromClient() { return std::nullopt; }
     // The longest the idle wait may block, in milliseconds, so that clients still get their answers while
     // the window is unseen; -1 for no limit.
     virtual int idleWaitLimitMs() const = 0;

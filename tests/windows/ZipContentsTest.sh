@@ -39,7 +39,7 @@ readme=$(cat "$dir/README.txt")
 # DLLs every Windows 10 installation has in its system folder (the ones a MinGW-w64 build of SDL3 and Cairo
 # may import); compared case-insensitively, as Windows looks them up.
 system_dlls=(advapi32.dll cfgmgr32.dll comdlg32.dll dwmapi.dll gdi32.dll hid.dll imm32.dll kernel32.dll
-  msimg32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll setupapi.dll shcore.dll shell32.dll user32.dll uxtheme.dll
+  msimg32.dll msvcrt.dll ntdll.dll ole32.dll oleacc.dll oleaut32.dll setupapi.dll shcore.dll shell32.dll user32.dll uxtheme.dll
   ucrtbase.dll version.dll winmm.dll ws2_32.dll)
 mapfile -t binaries < <(find "$dir" -type f \( -iname '*.exe' -o -iname '*.dll' \))
 allowed=" ${system_dlls[*]} "
