@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Bench.h"
-#include "drawing/Damage.h"
+#include "app/DamageHandOff.h"
 #include "drawing/Scene.h"
 #include "harness/Peers.h"
 #include "renderer/Renderer.h"
@@ -61,11 +61,11 @@ struct Steps {
 // Draws, uploads and presents one frame, adding each step's time and the processor time to `steps`; the
 // share of the frame's pixels it uploads.
 template <typename Damage>
-double timedFrame(Renderer& renderer, const FrameContent& frame, Damage damage, Steps& steps) {
+double timedFrame(Renderer& renderer, const Frame& frame, Damage damage, Steps& steps) {
     const double cpuStart = processSeconds();
     auto start = Clock::now();
     damage(renderer);
-    drawScaledFrame(renderer.beginFrame(), frame.width, frame.height, frame.scale, frame.animationTime, frame.button);
+    drawFrame(renderer.beginFrame(), frame);
     steps.draw += secondsSince(start);
     double uploaded = 1;
     if (!RendererTestPeer::drawsWhole(renderer)) {
@@ -106,23 +106,20 @@ void wholeAgainstDamage(benchmark::State& state, RenderPath path) {
         } else {
             CircleButton button;
             placeButton(button, scene.width, scene.height);
-            SceneDamage sceneDamage;
-            std::vector<PixelRect> rects;
+            DamageHandOff damage;
             Steps before, after;
             double uploadedShare = 0;
             MemoryFloor floor(pixels.bytes());
             // The first frame of each is whole, as after every start: it is left out.
-            const FrameContent first{scene.width, scene.height, scale, animationTimeAt(0), button};
+            const Frame first{scene.width, scene.height, scale, animationTimeAt(0), button};
             Steps untimed;
             timedFrame(
                 whole.renderer(), first, [](Renderer& r) { r.damageAll(); }, untimed);
-            rects.clear();
-            sceneDamage.next(first, rects);
             timedFrame(
-                damaged.renderer(), first, [](Renderer&) {}, untimed);
+                damaged.renderer(), first, [&](Renderer& r) { damage.handTo(r, first); }, untimed);
             int frame = 1;
             for (auto _ : state) {
-                const FrameContent content{scene.width, scene.height, scale, animationTimeAt(frame), button};
+                const Frame content{scene.width, scene.height, scale, animationTimeAt(frame), button};
                 // A GL renderer works behind the calls, so which of the two goes first alternates.
                 for (int k = 0; k < 2; ++k) {
                     if ((frame + k) % 2 == 0) {
@@ -132,17 +129,7 @@ void wholeAgainstDamage(benchmark::State& state, RenderPath path) {
                     }
                     const double done = after.frame();
                     uploadedShare += timedFrame(
-                        damaged.renderer(), content,
-                        [&](Renderer& r) {
-                            rects.clear();
-                            if (!sceneDamage.next(content, rects)) {
-                                r.damageAll();
-                            }
-                            for (const PixelRect& rect : rects) {
-                                r.damage({rect.x, rect.y, rect.w, rect.h});
-                            }
-                        },
-                        after);
+                        damaged.renderer(), content, [&](Renderer& r) { damage.handTo(r, content); }, after);
                     state.SetIterationTime(after.frame() - done);
                 }
                 ++frame;

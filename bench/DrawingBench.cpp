@@ -65,14 +65,14 @@ void scaledFrame(benchmark::State& state) {
     for (auto _ : state) {
         const float t = animationTimeAt(frame++);
         auto start = Clock::now();
-        drawScaledFrame(scaled.cr(), scene.width, scene.height, 2.0, t, button);
+        drawFrame(scaled.cr(), {scene.width, scene.height, 2.0, t, button});
         scaled.flush();
         const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         scaledSeconds += seconds;
         floor.measure(scaled.pixels());
         start = Clock::now();
-        drawFrame(single.cr(), scene.width, scene.height, t, button);
+        drawFrame(single.cr(), {scene.width, scene.height, 1.0, t, button});
         single.flush();
         singleSeconds += secondsSince(start);
     }
@@ -111,7 +111,7 @@ void registerDrawing() {
     }
     figure(figures::wholeFrame, [](benchmark::State& state) {
         drawing(state, [](cairo_t* cr, FrameSize size, const CircleButton& b, float t) {
-            drawFrame(cr, size.width, size.height, t, b);
+            drawFrame(cr, {size.width, size.height, 1.0, t, b});
         });
     });
     // Arguments: the scene's size; the frame has twice as many pixels each way.

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
             if (frame == warmUpFrames) {
                 CALLGRIND_TOGGLE_COLLECT;
             }
-            drawFrame(cr, width, height, frameTime(frame), button);
+            drawFrame(cr, {width, height, 1.0, frameTime(frame), button});
             cairo_surface_flush(surface);
         }
         CALLGRIND_TOGGLE_COLLECT;
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
                     CALLGRIND_TOGGLE_COLLECT;
                 }
                 renderer.damageAll();
-                drawFrame(renderer.beginFrame(), width, height, frameTime(frame), button);
+                drawFrame(renderer.beginFrame(), {width, height, 1.0, frameTime(frame), button});
                 renderer.endFrame();
             }
             CALLGRIND_TOGGLE_COLLECT;

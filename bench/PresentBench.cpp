@@ -42,7 +42,7 @@ void withPresenter(benchmark::State& state, RenderPath path, Body body) {
 // Uploads and presents a frame that was drawn once.
 void endFrameOnly(benchmark::State& state, RenderPath path) {
     withPresenter(state, path, [&](FrameSize size, SDL_Renderer*, Renderer& renderer) {
-        drawFrame(renderer.beginFrame(), size.width, size.height, 0.0f, placedButton(size));
+        drawFrame(renderer.beginFrame(), {size.width, size.height, 1.0, 0.0f, placedButton(size)});
         MemoryFloor floor(size.bytes());
         timedLoop(state, floor, nullptr, [&] {
             renderer.damageAll();
@@ -74,7 +74,7 @@ void designs(benchmark::State& state, FrameSize size, SDL_Renderer* sdl, Rendere
             pixels ? cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, size.width, size.height, pitch)
                    : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
         cairo_t* cr = cairo_create(surface);
-        drawFrame(cr, size.width, size.height, t, button);
+        drawFrame(cr, {size.width, size.height, 1.0, t, button});
         cairo_surface_flush(surface);
         if (pixels == nullptr) {
             SDL_UpdateTexture(textures[0], nullptr, cairo_image_surface_get_data(surface),
@@ -91,7 +91,7 @@ void designs(benchmark::State& state, FrameSize size, SDL_Renderer* sdl, Rendere
     auto run = [&](int design, float t) {
         if (design == 0) {
             renderer.damageAll();
-            drawFrame(renderer.beginFrame(), size.width, size.height, t, button);
+            drawFrame(renderer.beginFrame(), {size.width, size.height, 1.0, t, button});
             renderer.endFrame();
         } else if (design == 1) {
             drawInto(nullptr, 0, t);
@@ -151,7 +151,7 @@ void drawAndPresent(benchmark::State& state, RenderPath path) {
         int frame = 0;
         timedLoop(state, floor, nullptr, [&] {
             renderer.damageAll();
-            drawFrame(renderer.beginFrame(), size.width, size.height, animationTimeAt(frame++), button);
+            drawFrame(renderer.beginFrame(), {size.width, size.height, 1.0, animationTimeAt(frame++), button});
             renderer.endFrame();
         });
     });

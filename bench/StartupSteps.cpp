@@ -53,12 +53,12 @@ int main() {
         cairo_t* cr = renderer.beginFrame();
         Drawing::drawText(cr, "Lumivane Demo", 220, 30, 24);
         steps.mark("first text draw (font configuration)");
-        drawFrame(cr, 800, 600, 0.0f, button);
+        drawFrame(cr, {800, 600, 1.0, 0.0f, button});
         cairo_surface_flush(cairo_get_target(cr));
         steps.mark("first whole frame drawn");
         renderer.endFrame();
         steps.mark("first endFrame (upload, copy, present)");
-        drawFrame(cr, 800, 600, 0.016f, button);
+        drawFrame(cr, {800, 600, 1.0, 0.016f, button});
         cairo_surface_flush(cairo_get_target(cr));
         steps.mark("second whole frame drawn");
         renderer.endFrame();

@@ -20,7 +20,7 @@ public:
         button_.hovered = hovered;
         button_.pressed = pressed;
         placeButton(button_, width, height);
-        drawScaledFrame(canvas_.cr(), width, height, scale, 0.0f, button_);
+        drawFrame(canvas_.cr(), {width, height, scale, 0.0f, button_});
         cairo_surface_flush(canvas_.surface());
     }
 

@@ -53,7 +53,7 @@ public:
         std::sort(moments.begin(), moments.end());
         Canvas frame(w, h);
         for (const auto& [distance, time] : moments) {
-            drawScaledFrame(frame.cr(), width_, height_, scale_, time, button_);
+            drawFrame(frame.cr(), {width_, height_, scale_, time, button_});
             cairo_surface_flush(frame.surface());
             if (sameOutside(shot, frame, skipped)) {
                 return true;

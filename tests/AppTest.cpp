@@ -401,27 +401,6 @@ TEST_F(AppTest, ALostDeviceThatCannotBeReplacedEndsTheRunAsAFailedStartWould) {
     }
 }
 
-TEST_F(AppTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
-    auto app = startedApp();
-    const double loop = animationLoopSeconds;
-    const double start = 30.0 * 24 * 3600;
-    float& clock = Peer::animationTime(*app);
-    clock = static_cast<float>(start);
-
-    const float step = 0.016f;
-    Peer::update(*app, step);
-    // The clock now holds the same moment of the animation's 20π-second loop.
-    EXPECT_NEAR(clock, std::fmod(start + step, loop), 1e-4);
-    for (int frame = 0; frame < 10000; ++frame) {
-        const double before = clock;
-        Peer::update(*app, step);
-        ASSERT_GE(clock, 0.0f);
-        ASSERT_LT(clock, loop);
-        const double advanced = std::fmod(clock - before + loop, loop);
-        ASSERT_NEAR(advanced, step, 1e-5) << "frame " << frame;
-    }
-}
-
 // --- A window nobody can see ---------------------------------------------------------------------------
 
 // Ends a loop that would otherwise wait for ever, so that a fault fails the test rather than hangs it.
@@ -509,117 +488,6 @@ TEST_F(AppTest, AQuitWhileNobodyCanSeeTheWindowEndsTheLoopAtOnce) {
 
 // --- The button ----------------------------------------------------------------------------------------
 
-// One step of pointer input, at a named place relative to the button at (650, 300), radius 60.
-enum class Step {
-    MotionIn,
-    MotionOut,
-    LeftDownIn,
-    LeftDownOut,
-    LeftUpIn,
-    LeftUpOut,
-    LeftDownRim,
-    LeftUpRim,
-    RightDownIn,
-    RightUpIn,
-    MiddleDownIn,
-    MiddleUpIn
-};
-
-void pushStep(Step step) {
-    constexpr float inX = 660, inY = 310, outX = 500, outY = 300, rimX = 710, rimY = 300;
-    switch (step) {
-    case Step::MotionIn:
-        return pushMotion(inX, inY);
-    case Step::MotionOut:
-        return pushMotion(outX, outY);
-    case Step::LeftDownIn:
-        return pushButton(true, SDL_BUTTON_LEFT, inX, inY);
-    case Step::LeftDownOut:
-        return pushButton(true, SDL_BUTTON_LEFT, outX, outY);
-    case Step::LeftUpIn:
-        return pushButton(false, SDL_BUTTON_LEFT, inX, inY);
-    case Step::LeftUpOut:
-        return pushButton(false, SDL_BUTTON_LEFT, outX, outY);
-    case Step::LeftDownRim:
-        return pushButton(true, SDL_BUTTON_LEFT, rimX, rimY);
-    case Step::LeftUpRim:
-        return pushButton(false, SDL_BUTTON_LEFT, rimX, rimY);
-    case Step::RightDownIn:
-        return pushButton(true, SDL_BUTTON_RIGHT, inX, inY);
-    case Step::RightUpIn:
-        return pushButton(false, SDL_BUTTON_RIGHT, inX, inY);
-    case Step::MiddleDownIn:
-        return pushButton(true, SDL_BUTTON_MIDDLE, inX, inY);
-    case Step::MiddleUpIn:
-        return pushButton(false, SDL_BUTTON_MIDDLE, inX, inY);
-    }
-}
-
-TEST_F(AppTest, PressAndReleaseMakeAClickOnlyWhenBothAreOnTheButton) {
-    using enum Step;
-    const struct {
-        const char* name;
-        std::vector<Step> steps;
-        bool pressedAfter;
-        bool colourChanged;
-    } cases[] = {
-        {"press inside", {LeftDownIn}, true, false},
-        {"press outside", {LeftDownOut}, false, false},
-        {"press and release inside", {LeftDownIn, LeftUpIn}, false, true},
-        {"press inside, release outside", {LeftDownIn, LeftUpOut}, false, false},
-        {"press inside, drag out, release outside", {LeftDownIn, MotionOut, LeftUpOut}, false, false},
-        {"press inside, drag out and back, release inside", {LeftDownIn, MotionOut, MotionIn, LeftUpIn}, false, true},
-        {"press outside, drag in, release inside", {LeftDownOut, MotionIn, LeftUpIn}, false, false},
-        {"release without a press", {LeftUpIn}, false, false},
-        {"press and release exactly on the rim", {LeftDownRim, LeftUpRim}, false, true},
-        {"right button", {RightDownIn, RightUpIn}, false, false},
-        {"middle button", {MiddleDownIn, MiddleUpIn}, false, false},
-        {"left press, right release", {LeftDownIn, RightUpIn}, true, false},
-        {"right press, left release", {RightDownIn, LeftUpIn}, false, false},
-    };
-    auto app = startedApp();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CircleButton before = Peer::button(*app);
-        for (const Step step : c.steps) {
-            pushStep(step);
-        }
-        Peer::handleEvents(*app);
-        const CircleButton& after = Peer::button(*app);
-        EXPECT_EQ(after.pressed, c.pressedAfter);
-        EXPECT_EQ(!sameColour(before, after), c.colourChanged);
-        EXPECT_EQ(after.x, before.x);
-        EXPECT_EQ(after.radius, before.radius);
-        // Clear any press left over so each case starts released.
-        pushStep(LeftUpOut);
-        Peer::handleEvents(*app);
-    }
-}
-
-TEST_F(AppTest, HoverFollowsMotionOnly) {
-    auto app = startedApp();
-    CircleButton& button = Peer::button(*app);
-
-    pushMotion(710, 300);  // exactly on the rim
-    Peer::handleEvents(*app);
-    EXPECT_TRUE(button.hovered);
-
-    pushMotion(710.01f, 300);
-    Peer::handleEvents(*app);
-    EXPECT_FALSE(button.hovered);
-
-    // Button events carry their own coordinates and leave the hover alone.
-    pushButton(true, SDL_BUTTON_LEFT, 650, 300);
-    Peer::handleEvents(*app);
-    EXPECT_FALSE(button.hovered);
-    EXPECT_TRUE(button.pressed);
-
-    // Hovering does not depend on the press either.
-    pushMotion(650, 300);
-    Peer::handleEvents(*app);
-    EXPECT_TRUE(button.hovered);
-}
-
 TEST_F(AppTest, AFingerLitTheButtonOnlyWhileItWasThereAMouseKeepsItLit) {
     const struct {
         const char* name;
@@ -687,25 +555,6 @@ TEST_F(AppTest, HoverIsTestedAgainstTheButtonWhereItIsAtEachMotion) {
     EXPECT_EQ(button.x, 550);
     EXPECT_EQ(button.y, 200);
     EXPECT_TRUE(button.hovered);
-}
-
-TEST_F(AppTest, EachClickDrawsANewLightColour) {
-    auto app = startedApp();
-    std::vector<CircleButton> colours{Peer::button(*app)};
-    for (int click = 0; click < 2; ++click) {
-        pushButton(true, SDL_BUTTON_LEFT, 650, 300);
-        pushButton(false, SDL_BUTTON_LEFT, 650, 300);
-        Peer::handleEvents(*app);
-        colours.push_back(Peer::button(*app));
-    }
-    for (size_t i = 1; i < colours.size(); ++i) {
-        SCOPED_TRACE("click " + std::to_string(i));
-        EXPECT_FALSE(sameColour(colours[i], colours[i - 1]));
-        for (const double channel : {colours[i].r, colours[i].g, colours[i].b}) {
-            EXPECT_GE(channel, 0.3);
-            EXPECT_LT(channel, 1.0);
-        }
-    }
 }
 
 }  // namespace

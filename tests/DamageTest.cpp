@@ -210,8 +210,7 @@ TEST_P(DamageTest, EveryDamageDrawnFrameIsTheWholeFrameAndSoIsWhatTheWindowShows
         if (!whole || whole->width() != presenter.getWidth() || whole->height() != presenter.getHeight()) {
             whole = std::make_unique<Canvas>(presenter.getWidth(), presenter.getHeight());
         }
-        drawScaledFrame(whole->cr(), app.getWidth(), app.getHeight(), Peer::displayScale(app), Peer::animationTime(app),
-                        Peer::button(app));
+        drawFrame(whole->cr(), Peer::frame(app));
         cairo_surface_flush(whole->surface());
         const std::string at = std::string(param.name) + "-frame" + std::to_string(frame);
         const SDL_Surface* drawn = RendererTestPeer::sdlSurface(presenter);

@@ -75,7 +75,7 @@ void expectReferenceFrame(const std::string& name, const std::string& reference,
     Canvas actual(w, h);
     CircleButton button;
     placeButton(button, 800, 600);
-    drawScaledFrame(actual.cr(), 800, 600, scale, 0.0f, button);
+    drawFrame(actual.cr(), {800, 600, scale, 0.0f, button});
     cairo_surface_flush(actual.surface());
     ASSERT_EQ(cairo_image_surface_get_width(expected), w);
     ASSERT_EQ(cairo_image_surface_get_height(expected), h);

@@ -30,7 +30,7 @@ public:
         : scale_(scale),
           canvas_(static_cast<int>(std::lround(800 * scale)), static_cast<int>(std::lround(600 * scale))) {
         placeButton(button_, 800, 600);
-        drawScaledFrame(canvas_.cr(), 800, 600, scale, 0.0f, button_);
+        drawFrame(canvas_.cr(), {800, 600, scale, 0.0f, button_});
         cairo_surface_flush(canvas_.surface());
     }
 

@@ -42,7 +42,7 @@ TEST(SnapshotTool, WritesTheFrameTheProgramDrawsAtEachScale) {
         Canvas expected(w, h);
         CircleButton button{.r = 0.9, .g = 0.35, .b = 0.5, .hovered = true, .pressed = true};
         placeButton(button, 640, 480);
-        drawScaledFrame(expected.cr(), 640, 480, scale, 1.5f, button);
+        drawFrame(expected.cr(), {640, 480, scale, 1.5f, button});
         cairo_surface_flush(expected.surface());
         ASSERT_EQ(cairo_image_surface_get_width(written), w);
         ASSERT_EQ(cairo_image_surface_get_height(written), h);

@@ -159,7 +159,7 @@ int main(int argc, char* argv[]) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     cairo_t* cr = cairo_create(surface);
-    drawScaledFrame(cr, options.width, options.height, options.scale, options.time, options.button);
+    drawFrame(cr, {options.width, options.height, options.scale, options.time, options.button});
     const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
     const cairo_status_t written =

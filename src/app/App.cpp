@@ -1,9 +1,9 @@
-// The application's lifecycle and frame loop, and the button's hover, press and click handling.
+// The application's lifecycle and its frame loop, written in the order a frame runs: the loops, the events,
+// then the frame itself (clock, damage, drawing, present).
 #include "app/App.h"
 
 #include <cmath>
 #include <iostream>
-#include <random>
 
 #include "app/WindowIcon.h"
 #include "app/WindowPlacement.h"
@@ -11,22 +11,6 @@
 #include "platform/X11ErrorGuard.h"
 
 namespace {
-
-bool isInsideCircle(double px, double py, double cx, double cy, double radius) {
-    const double dx = px - cx;
-    const double dy = py - cy;
-    return dx * dx + dy * dy <= radius * radius;
-}
-
-void randomizeColor(CircleButton& btn) {
-    // Seeded once per process; every channel stays at or above 0.3 so the button never turns dark.
-    static std::random_device device;
-    static std::mt19937 generator(device());
-    static std::uniform_real_distribution<double> channel(0.3, 1.0);
-    btn.r = channel(generator);
-    btn.g = channel(generator);
-    btn.b = channel(generator);
-}
 
 // What SDL reports as a scale, or 1 where it cannot say (0 is its failure value).
 float scaleOrOne(float scale) {
@@ -59,10 +43,36 @@ SDL_WindowFlags unseenAfter(SDL_EventType event, SDL_WindowFlags unseen) {
     }
 }
 
+// The pointer's and the keys' events as the update step takes them; positions come from the events
+// themselves, never from SDL's own pointer state.
+std::optional<Input> inputFrom(const SDL_Event& event) {
+    using Kind = Input::Kind;
+    switch (event.type) {
+    case SDL_EVENT_MOUSE_MOTION:
+        return Input{.kind = Kind::PointerMotion, .x = event.motion.x, .y = event.motion.y};
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE:
+        return Input{.kind = Kind::PointerLeave};
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+    case SDL_EVENT_MOUSE_BUTTON_UP:
+        // SDL makes a touch into mouse events of its own id.
+        return Input{.kind = event.type == SDL_EVENT_MOUSE_BUTTON_DOWN ? Kind::ButtonDown : Kind::ButtonUp,
+                     .x = event.button.x,
+                     .y = event.button.y,
+                     .button = event.button.button,
+                     .touch = event.button.which == SDL_TOUCH_MOUSEID};
+    case SDL_EVENT_KEY_DOWN:
+    case SDL_EVENT_KEY_UP:
+        return Input{.kind = event.type == SDL_EVENT_KEY_DOWN ? Kind::KeyDown : Kind::KeyUp,
+                     .key = event.key.key,
+                     .repeat = event.key.repeat};
+    default:
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
-App::App(const std::string& title, int width, int height)
-    : title_(title), width_(width), height_(height), pixelWidth_(width), pixelHeight_(height) {}
+App::App(const std::string& title, int width, int height) : title_(title), scene_(width, height) {}
 
 App::~App() {
     quit();
@@ -91,8 +101,9 @@ bool App::init() {
     // Hidden until it can be drawn: the SDL renderer may rebuild the window for its driver (GL does), and a
     // window created visible would flash once and leave window managers holding a window that is gone.
     // High pixel density: the window's buffers get every pixel the display has, not a stretched fraction.
-    window_ = SDL_CreateWindow(title_.c_str(), toInt(width_ * contentScale), toInt(height_ * contentScale),
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+    window_ =
+        SDL_CreateWindow(title_.c_str(), toInt(scene_.width() * contentScale), toInt(scene_.height() * contentScale),
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_HIGH_PIXEL_DENSITY);
     if (window_ == nullptr) {
         std::cerr << "Failed to create window: " << SDL_GetError() << std::endl;
         return false;
@@ -100,8 +111,11 @@ bool App::init() {
     // Inside the display's usable area, and off another running Lumivane's window: a smaller window shows
     // less of the scene, still drawn at the display's scale.
     placeWindow(window_);
-    SDL_GetWindowSizeInPixels(window_, &pixelWidth_, &pixelHeight_);
-    updateLayout(pixelWidth_, pixelHeight_);
+    int pixelWidth = scene_.width();
+    int pixelHeight = scene_.height();
+    SDL_GetWindowSizeInPixels(window_, &pixelWidth, &pixelHeight);
+    // Places the button at the window's size; its radius is the record's own.
+    updateLayout(pixelWidth, pixelHeight);
 
     if (!createRenderers()) {
         return false;
@@ -126,27 +140,7 @@ bool App::init() {
 #endif
 
     running_ = true;
-    lastFrameTime_ = SDL_GetTicks();
-
-    // updateLayout() has placed the button at the window's size; the radius is the record's own.
-    button_.radius = 60;
-    return true;
-}
-
-bool SDLCALL App::drawDuringModalLoop(void* userdata, SDL_Event* event) {
-    App& app = *static_cast<App*>(userdata);
-    switch (event->type) {
-    case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
-        // The same event still reaches handleEvents() later, which finds the layout already at that size.
-        app.updateLayout(event->window.data1, event->window.data2);
-        break;
-    case SDL_EVENT_WINDOW_EXPOSED:
-        app.advanceClock();
-        app.render();
-        break;
-    default:
-        break;
-    }
+    scene_.startClock(SDL_GetTicks());
     return true;
 }
 
@@ -158,7 +152,8 @@ bool App::createRenderers() {
         return false;
     }
 
-    renderer_ = std::make_unique<Renderer>(sdlRenderer_, pixelWidth_, pixelHeight_);
+    const Layout& layout = scene_.layout();
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, layout.pixelWidth, layout.pixelHeight);
     if (!renderer_->init()) {
         std::cerr << "Failed to initialize Cairo renderer" << std::endl;
         return false;
@@ -175,9 +170,12 @@ void App::releaseRenderers() {
     }
 }
 
+// --- The three loops, each calling frame() ---------------------------------------------------------------
+
 RunResult App::run() {
     // The flag is tested only here, so the iteration that sees a quit still updates, renders and sleeps.
     while (running_) {
+        handleEvents();
         frame();
         if (canBeSeen()) {
             SDL_Delay(16);
@@ -191,6 +189,7 @@ RunResult App::run() {
 }
 
 std::optional<RunResult> App::step() {
+    handleEvents();
     frame();
     if (running_) {
         return std::nullopt;
@@ -198,30 +197,23 @@ std::optional<RunResult> App::step() {
     return result_;
 }
 
-void App::frame() {
-    handleEvents();
-    advanceClock();
-    render();
-}
-
-void App::advanceClock() {
-    const Uint64 currentTime = SDL_GetTicks();
-    const float deltaTime = static_cast<float>(currentTime - lastFrameTime_) / 1000.0f;
-    lastFrameTime_ = currentTime;
-    update(deltaTime);
-}
-
-void App::quit() {
-#ifdef SDL_PLATFORM_WINDOWS
-    SDL_RemoveEventWatch(drawDuringModalLoop, this);
-#endif
-    releaseRenderers();
-    if (window_ != nullptr) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
+bool SDLCALL App::drawDuringModalLoop(void* userdata, SDL_Event* event) {
+    App& app = *static_cast<App*>(userdata);
+    switch (event->type) {
+    case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+        // The same event still reaches handleEvents() later, which finds the layout already at that size.
+        app.updateLayout(event->window.data1, event->window.data2);
+        break;
+    case SDL_EVENT_WINDOW_EXPOSED:
+        app.frame();
+        break;
+    default:
+        break;
     }
-    SDL_Quit();
+    return true;
 }
+
+// --- One frame: the events, then the frame itself -----------------------------------------------------------
 
 void App::handleEvents() {
     SDL_Event event;
@@ -246,8 +238,8 @@ void App::handleEvents() {
             break;
         case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED: {
             // The event carries no sizes: ask the window.
-            int w = pixelWidth_;
-            int h = pixelHeight_;
+            int w = scene_.layout().pixelWidth;
+            int h = scene_.layout().pixelHeight;
             SDL_GetWindowSizeInPixels(window_, &w, &h);
             updateLayout(w, h);
             break;
@@ -260,11 +252,6 @@ void App::handleEvents() {
         case SDL_EVENT_WINDOW_OCCLUDED:
         case SDL_EVENT_WINDOW_EXPOSED:
             unseenBecause_ = unseenAfter(static_cast<SDL_EventType>(event.type), unseenBecause_);
-            break;
-        case SDL_EVENT_WINDOW_MOUSE_LEAVE:
-            // No motion event follows the pointer out of the window, so the glow would otherwise stay.
-            pointerInWindow_ = false;
-            button_.hovered = false;
             break;
         case SDL_EVENT_RENDER_DEVICE_RESET:
             // SDL has recovered the device and freed every texture's contents: build the buffers again.
@@ -281,71 +268,27 @@ void App::handleEvents() {
                 running_ = false;
             }
             break;
-        case SDL_EVENT_MOUSE_MOTION:
-            // Positions come from the events themselves, never from SDL's own pointer state.
-            mouseX_ = event.motion.x;
-            mouseY_ = event.motion.y;
-            pointerInWindow_ = true;
-            updateHover();
-            break;
-        case SDL_EVENT_MOUSE_BUTTON_DOWN:
-            if (event.button.button == SDL_BUTTON_LEFT &&
-                isInsideCircle(toScene(event.button.x), toScene(event.button.y), button_.x, button_.y,
-                               button_.radius)) {
-                button_.pressed = true;
-            }
-            break;
-        case SDL_EVENT_MOUSE_BUTTON_UP:
-            // A click is a press and a release both on the button; a release anywhere ends the press.
-            if (event.button.button == SDL_BUTTON_LEFT) {
-                if (button_.pressed && isInsideCircle(toScene(event.button.x), toScene(event.button.y), button_.x,
-                                                      button_.y, button_.radius)) {
-                    randomizeColor(button_);
-                }
-                button_.pressed = false;
-            }
-            // SDL makes a touch into mouse events of its own id; once the finger has lifted no pointer is left
-            // over the button, and no motion will come to say so.
-            if (event.button.which == SDL_TOUCH_MOUSEID) {
-                pointerInWindow_ = false;
-                button_.hovered = false;
-            }
-            break;
         default:
             break;
+        }
+        if (const std::optional<Input> input = inputFrom(event)) {
+            scene_.handle(*input);
         }
     }
 }
 
 void App::updateLayout(int pixelWidth, int pixelHeight) {
-    displayScale_ = scaleOrOne(SDL_GetWindowDisplayScale(window_));
-    pixelDensity_ = scaleOrOne(SDL_GetWindowPixelDensity(window_));
-    pixelWidth_ = pixelWidth;
-    pixelHeight_ = pixelHeight;
-    width_ = toInt(pixelWidth / displayScale_);
-    height_ = toInt(pixelHeight / displayScale_);
+    scene_.setLayout({pixelWidth, pixelHeight, scaleOrOne(SDL_GetWindowDisplayScale(window_)),
+                      scaleOrOne(SDL_GetWindowPixelDensity(window_))});
     // No presenter yet during start-up, and none left after a lost device could not be replaced.
     if (renderer_ != nullptr) {
-        renderer_->resize(pixelWidth_, pixelHeight_);
+        renderer_->resize(pixelWidth, pixelHeight);
     }
-    placeButton(button_, width_, height_);
-    updateHover();
 }
 
-void App::updateHover() {
-    button_.hovered =
-        pointerInWindow_ && isInsideCircle(toScene(mouseX_), toScene(mouseY_), button_.x, button_.y, button_.radius);
-}
-
-float App::toScene(float windowCoordinate) const {
-    return windowCoordinate * pixelDensity_ / displayScale_;
-}
-
-void App::update(float deltaTime) {
-    // The clock is kept inside the animation's loop so that float rounding never makes frame steps uneven or
-    // stops the clock on a long run.
-    animationTime_ = static_cast<float>(
-        std::fmod(static_cast<double>(animationTime_) + static_cast<double>(deltaTime), animationLoopSeconds));
+void App::frame() {
+    scene_.tick(SDL_GetTicks());
+    render();
 }
 
 void App::render() {
@@ -354,20 +297,27 @@ void App::render() {
     if (renderer_ == nullptr || !canBeSeen()) {
         return;
     }
+    const Frame frame = scene_.frame();
     // Only what can differ from the frame last drawn is drawn and uploaded (src/drawing/Damage.h).
-    damage_.clear();
-    if (!sceneDamage_.next({width_, height_, displayScale_, animationTime_, button_}, damage_)) {
-        renderer_->damageAll();
-    }
-    for (const PixelRect& r : damage_) {
-        renderer_->damage({r.x, r.y, r.w, r.h});
-    }
+    damage_.handTo(*renderer_, frame);
     cairo_t* cr = renderer_->beginFrame();
     // No context after a rebuild that failed at the SDL or the Cairo surface: skip the frame until a resize
     // succeeds.
     if (cr == nullptr) {
         return;
     }
-    drawScaledFrame(cr, width_, height_, displayScale_, animationTime_, button_);
+    drawFrame(cr, frame);
     renderer_->endFrame();
+}
+
+void App::quit() {
+#ifdef SDL_PLATFORM_WINDOWS
+    SDL_RemoveEventWatch(drawDuringModalLoop, this);
+#endif
+    releaseRenderers();
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    SDL_Quit();
 }

@@ -1,9 +1,6 @@
-// The application shell: owns the window, the SDL renderer and the Cairo presenter, runs the frame loop and
-// keeps the state of the one interactive round button.
-//
-// Three sizes differ on a high-density display: the window in window coordinates (what SDL's window and
-// pointer events speak), the window in pixels (what the presenter's buffers are), and the scene in scene
-// units (what the drawing and the button speak). Pixels = scene units × the window's display scale.
+// The application shell: owns the window, the SDL renderer and the Cairo presenter, and runs the frame loop.
+// It feeds SDL's events to the update step (src/app/SceneState.h), which holds the scene, the pointer, the
+// button and the clock, and hands each frame's record to the damage and to the drawing.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -11,10 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "drawing/Damage.h"
-#include "drawing/Scene.h"
+#include "app/DamageHandOff.h"
+#include "app/SceneState.h"
 #include "renderer/Renderer.h"
 
 // How the frame loop ended.
@@ -45,8 +41,8 @@ public:
     void quit();
 
     // The scene's size in scene units.
-    int getWidth() const { return width_; }
-    int getHeight() const { return height_; }
+    int getWidth() const { return scene_.width(); }
+    int getHeight() const { return scene_.height(); }
 
 private:
     // Lets the tests step one frame's phases on their own and look at the state they leave.
@@ -58,44 +54,27 @@ private:
 
     // Takes the window's pixel size and display scale: buffers in pixels, the scene and button in units.
     void updateLayout(int pixelWidth, int pixelHeight);
-    // Hover from the last pointer position, which the pointer or the button may have moved since.
-    void updateHover();
-    // A pointer position in window coordinates, in scene units.
-    float toScene(float windowCoordinate) const;
 
     // Frames drawn from SDL's event watch while Windows' own loop holds the frame loop (a window drag).
     static bool SDLCALL drawDuringModalLoop(void* userdata, SDL_Event* event);
 
-    // One iteration of the loop: events, clock, update, drawing.
-    void frame();
+    // Drains SDL's queue: the loop's own events here, the pointer's and the keys' into the update step.
     void handleEvents();
-    // The elapsed milliseconds since the last frame, in seconds, added to the animation clock.
-    void advanceClock();
-    void update(float deltaTime);
+    // One frame, what every loop calls: the clock advanced to now, the damage handed on, the frame drawn
+    // and presented.
+    void frame();
     void render();
     // Whether the window is on screen: not minimised, hidden or fully covered, as its events last said.
     bool canBeSeen() const { return unseenBecause_ == 0; }
 
     std::string title_;
-    int width_;  // the scene's size in scene units
-    int height_;
-    int pixelWidth_;  // the window's size in pixels, which the presenter's buffers have
-    int pixelHeight_;
-    float displayScale_ = 1.0f;  // pixels per scene unit
-    float pixelDensity_ = 1.0f;  // pixels per window coordinate
     bool running_ = false;
     RunResult result_ = RunResult::Quit;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
-    Uint64 lastFrameTime_ = 0;
-    float animationTime_ = 0.0f;
-    CircleButton button_;
-    float mouseX_ = 0.0f;  // the last pointer position, window coordinates
-    float mouseY_ = 0.0f;
-    bool pointerInWindow_ = false;
+    SceneState scene_;
     // Why the window cannot be seen, as SDL's flags: any of minimised, hidden and occluded.
     SDL_WindowFlags unseenBecause_ = 0;
-    SceneDamage sceneDamage_;
-    std::vector<PixelRect> damage_;  // this frame's, kept to reuse its memory
+    DamageHandOff damage_;
 };

@@ -182,8 +182,8 @@ void keepLayersWhole(std::vector<PixelRect>& rects, const std::vector<PixelRect>
     }
 }
 
-bool SceneDamage::next(const FrameContent& frame, std::vector<PixelRect>& rects) {
-    const std::optional<FrameContent> last = std::exchange(last_, frame);
+bool SceneDamage::next(const Frame& frame, std::vector<PixelRect>& rects) {
+    const std::optional<Frame> last = std::exchange(last_, frame);
     // No frame drawn yet, another layout or density, or a clock that went back to the start of its loop: the
     // frame last drawn is no guide to this one.
     if (!last || last->width != frame.width || last->height != frame.height || last->scale != frame.scale ||

@@ -67,23 +67,14 @@ PixelRect toPixels(const Box& region, double scale);
 // rectangles holding a layer neither overlap nor touch any other.
 void keepLayersWhole(std::vector<PixelRect>& rects, const std::vector<PixelRect>& layers);
 
-// What a frame shows, as far as telling two frames apart goes.
-struct FrameContent {
-    int width;  // scene units
-    int height;
-    double scale;  // pixels per scene unit
-    float animationTime;
-    CircleButton button;
-};
-
 // The scene's side of damage: remembers the frame last drawn and says where the next one can differ from it.
 class SceneDamage {
 public:
     // Appends the pixel rectangles where `frame` can differ from the frame last drawn, and remembers `frame`
     // as drawn. False, with nothing appended, when the frame must be drawn whole.
-    bool next(const FrameContent& frame, std::vector<PixelRect>& rects);
+    bool next(const Frame& frame, std::vector<PixelRect>& rects);
 
 private:
-    std::optional<FrameContent> last_;
+    std::optional<Frame> last_;
     std::vector<PixelRect> layers_;  // this frame's, kept to reuse its memory
 };

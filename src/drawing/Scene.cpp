@@ -15,17 +15,12 @@ void placeButton(CircleButton& button, int width, int height) {
     button.y = height / 2.0;
 }
 
-void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button) {
-    Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
-    Drawing::drawShapesDemo(cr, width, height, animationTime);
-    Drawing::drawCircleButton(cr, button.x, button.y, button.radius, button.r, button.g, button.b, button.hovered,
-                              button.pressed, button.moreContrast);
-}
-
-void drawScaledFrame(cairo_t* cr, int width, int height, double scale, float animationTime,
-                     const CircleButton& button) {
+void drawFrame(cairo_t* cr, const Frame& frame) {
+    const CircleButton& b = frame.button;
     cairo_save(cr);
-    cairo_scale(cr, scale, scale);
-    drawFrame(cr, width, height, animationTime, button);
+    cairo_scale(cr, frame.scale, frame.scale);
+    Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
+    Drawing::drawShapesDemo(cr, frame.width, frame.height, frame.animationTime);
+    Drawing::drawCircleButton(cr, b.x, b.y, b.radius, b.r, b.g, b.b, b.hovered, b.pressed, b.moreContrast);
     cairo_restore(cr);
 }

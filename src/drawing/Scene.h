@@ -1,6 +1,6 @@
 // The scene as a whole, with no window behind it: the round button's record and placement, the animation's
-// loop, and one whole frame (background, scene, button). The program, the snapshot and icon tools and the
-// reference-image tests all draw through this.
+// loop, the record of one frame, and that frame drawn whole (background, scene, button). The program, the
+// snapshot and icon tools and the reference-image tests all draw through this.
 #pragma once
 
 #include <cairo.h>
@@ -26,10 +26,17 @@ struct CircleButton {
 // Puts the button 150 scene units left of the right edge at half height; its radius and colour stay.
 void placeButton(CircleButton& button, int width, int height);
 
-// One whole frame as the window shows it: background, scene, then the button on top, in scene units on
-// the context's current matrix.
-void drawFrame(cairo_t* cr, int width, int height, float animationTime, const CircleButton& button);
+// What one frame shows: the scene's size, its scale, the moment of the animation and the button. The drawing
+// and the damage both take it.
+struct Frame {
+    int width;  // scene units
+    int height;
+    double scale;  // pixels per scene unit
+    float animationTime;
+    CircleButton button;
+};
 
-// The same frame, `width` x `height` scene units drawn at `scale` pixels per unit (a high-density display);
-// the context's matrix is restored afterwards, since the context lives across frames.
-void drawScaledFrame(cairo_t* cr, int width, int height, double scale, float animationTime, const CircleButton& button);
+// One whole frame as the window shows it: background, scene, then the button on top, `frame.width` x
+// `frame.height` scene units drawn at `frame.scale` pixels per unit on the context's current matrix, which
+// is restored afterwards, since the context lives across frames.
+void drawFrame(cairo_t* cr, const Frame& frame);

@@ -1,0 +1,111 @@
+// The update step: the layout, the button's hover, press and click, and the animation clock.
+#include "app/SceneState.h"
+
+#include <SDL3/SDL_mouse.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+bool isInsideCircle(double px, double py, double cx, double cy, double radius) {
+    const double dx = px - cx;
+    const double dy = py - cy;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+void randomizeColor(CircleButton& btn) {
+    // Seeded once per process; every channel stays at or above 0.3 so the button never turns dark.
+    static std::random_device device;
+    static std::mt19937 generator(device());
+    static std::uniform_real_distribution<double> channel(0.3, 1.0);
+    btn.r = channel(generator);
+    btn.g = channel(generator);
+    btn.b = channel(generator);
+}
+
+int toInt(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+}  // namespace
+
+SceneState::SceneState(int width, int height) : layout_{width, height}, width_(width), height_(height) {}
+
+void SceneState::setLayout(const Layout& layout) {
+    layout_ = layout;
+    width_ = toInt(layout.pixelWidth / layout.displayScale);
+    height_ = toInt(layout.pixelHeight / layout.displayScale);
+    placeButton(button_, width_, height_);
+    updateHover();
+}
+
+void SceneState::handle(const Input& input) {
+    switch (input.kind) {
+    case Input::Kind::PointerMotion:
+        mouseX_ = input.x;
+        mouseY_ = input.y;
+        pointerInWindow_ = true;
+        updateHover();
+        break;
+    case Input::Kind::PointerLeave:
+        // No motion event follows the pointer out of the window, so the glow would otherwise stay.
+        pointerInWindow_ = false;
+        button_.hovered = false;
+        break;
+    case Input::Kind::ButtonDown:
+        if (input.button == SDL_BUTTON_LEFT &&
+            isInsideCircle(toScene(input.x), toScene(input.y), button_.x, button_.y, button_.radius)) {
+            button_.pressed = true;
+        }
+        break;
+    case Input::Kind::ButtonUp:
+        // A click is a press and a release both on the button; a release anywhere ends the press.
+        if (input.button == SDL_BUTTON_LEFT) {
+            if (button_.pressed &&
+                isInsideCircle(toScene(input.x), toScene(input.y), button_.x, button_.y, button_.radius)) {
+                randomizeColor(button_);
+            }
+            button_.pressed = false;
+        }
+        // Once a finger has lifted no pointer is left over the button, and no motion will come to say so.
+        if (input.touch) {
+            pointerInWindow_ = false;
+            button_.hovered = false;
+        }
+        break;
+    case Input::Kind::KeyDown:
+    case Input::Kind::KeyUp:
+        break;
+    }
+}
+
+void SceneState::startClock(Uint64 ticks) {
+    lastFrameTime_ = ticks;
+}
+
+void SceneState::tick(Uint64 ticks) {
+    const float deltaTime = static_cast<float>(ticks - lastFrameTime_) / 1000.0f;
+    lastFrameTime_ = ticks;
+    update(deltaTime);
+}
+
+void SceneState::update(float deltaTime) {
+    // The clock is kept inside the animation's loop so that float rounding never makes frame steps uneven or
+    // stops the clock on a long run.
+    animationTime_ = static_cast<float>(
+        std::fmod(static_cast<double>(animationTime_) + static_cast<double>(deltaTime), animationLoopSeconds));
+}
+
+Frame SceneState::frame() const {
+    return {width_, height_, layout_.displayScale, animationTime_, button_};
+}
+
+void SceneState::updateHover() {
+    button_.hovered =
+        pointerInWindow_ && isInsideCircle(toScene(mouseX_), toScene(mouseY_), button_.x, button_.y, button_.radius);
+}
+
+float SceneState::toScene(float windowCoordinate) const {
+    return windowCoordinate * layout_.pixelDensity / layout_.displayScale;
+}

@@ -1,0 +1,84 @@
+// The update step: what the program knows between frames (the layout, the pointer, the round button and the
+// animation clock) and how input and time change it. It needs no window: the shell (App) turns SDL's events
+// into input records and the window's sizes into a layout, and takes a frame record from here for each frame.
+//
+// Three sizes differ on a high-density display: the window in window coordinates (what SDL's window and
+// pointer events speak), the window in pixels (what the presenter's buffers are), and the scene in scene
+// units (what the drawing and the button speak). Pixels = scene units × the window's display scale.
+#pragma once
+
+#include <SDL3/SDL_keycode.h>
+#include <SDL3/SDL_stdinc.h>
+
+#include "drawing/Scene.h"
+
+// The window's sizes, as the window system gives them.
+struct Layout {
+    int pixelWidth;
+    int pixelHeight;
+    float displayScale = 1.0f;  // pixels per scene unit
+    float pixelDensity = 1.0f;  // pixels per window coordinate
+};
+
+// One input event, in window coordinates, as far as the scene cares.
+struct Input {
+    enum class Kind {
+        PointerMotion,  // the pointer moved to (x, y)
+        PointerLeave,   // the pointer left the window
+        ButtonDown,     // `button` went down at (x, y)
+        ButtonUp,       // `button` came up at (x, y)
+        KeyDown,        // `key` went down; `repeat` when the key is held
+        KeyUp,
+    };
+    Kind kind;
+    float x = 0.0f;
+    float y = 0.0f;
+    Uint8 button = 0;    // SDL_BUTTON_LEFT and the others
+    bool touch = false;  // a finger, which SDL reports as a mouse of its own
+    SDL_Keycode key = SDLK_UNKNOWN;
+    bool repeat = false;
+};
+
+class SceneState {
+public:
+    // A `width` x `height` scene at scale 1 until the first layout.
+    SceneState(int width, int height);
+
+    // Takes the window's sizes: the scene and the button in scene units, the hover at the button's new place.
+    void setLayout(const Layout& layout);
+    // Hover, press and click from the pointer; keys change nothing of the scene.
+    void handle(const Input& input);
+    // Starts the clock at SDL tick `ticks` (milliseconds).
+    void startClock(Uint64 ticks);
+    // The milliseconds since the last tick, in seconds, added to the animation clock.
+    void tick(Uint64 ticks);
+    // Adds `deltaTime` seconds to the animation clock, kept inside the animation's loop.
+    void update(float deltaTime);
+
+    // What the next frame shows.
+    Frame frame() const;
+    const Layout& layout() const { return layout_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const CircleButton& button() const { return button_; }
+    float animationTime() const { return animationTime_; }
+
+private:
+    // Lets the tests set the clock and the button where a run would take long to bring them.
+    friend struct AppTestPeer;
+
+    // Hover from the last pointer position, which the pointer or the button may have moved since.
+    void updateHover();
+    // A pointer position in window coordinates, in scene units.
+    float toScene(float windowCoordinate) const;
+
+    Layout layout_;
+    int width_;  // the scene's size in scene units
+    int height_;
+    Uint64 lastFrameTime_ = 0;
+    float animationTime_ = 0.0f;
+    CircleButton button_;
+    float mouseX_ = 0.0f;  // the last pointer position, window coordinates
+    float mouseY_ = 0.0f;
+    bool pointerInWindow_ = false;
+};
