@@ -15,6 +15,7 @@
 #include "harness/ButtonColours.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
+#include "harness/Patience.h"
 #include "harness/StandardError.h"
 #include "harness/WaylandSession.h"
 #include "harness/WholeFrame.h"
@@ -172,7 +173,7 @@ TEST_P(EndToEnd, AfterTheSceneHasMovedTheWindowShowsOneWholeFrame) {
     // The face at rest first: that check is cheap, and a slow machine (an emulated one) takes longer to
     // draw the frame without the glow than one whole-frame search of a screenshot taken too early.
     ASSERT_TRUE(shows(ButtonFace(800, 600, false, false)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(patient(std::chrono::milliseconds(300)));
     const WholeFrame idle(800, 600, 1.0, restingButton(800, 600));
     EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) {
         return idle.shownIn(shot, started_, WholeFrame::aroundPointer(awayX, awayY, 1.0));
@@ -325,17 +326,21 @@ TEST(Minimised, AMinimisedWindowWaitsForTheWindowSystemAndARestoredOneAnimatesAg
     ASSERT_TRUE(animates(window));
 
     ASSERT_TRUE(x.run("xdotool windowminimize " + window.id()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!x.run("xprop -id " + window.id() + " _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN") &&
+    const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::milliseconds(10000));
+    bool hidden = false;
+    while (!(hidden = x.run("xprop -id " + window.id() + " _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN")) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    // A moment for the frame under way, then a second of waiting; drawing at 60 frames a second takes a
-    // quarter of a core and more here (docs/performance.md).
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(hidden) << "openbox did not mark the window hidden";
+    // A moment for the frame under way, then a second of waiting (both stretched where everything runs
+    // slower, the bound with them); drawing at 60 frames a second takes a quarter of a core and more here
+    // (docs/performance.md).
+    std::this_thread::sleep_for(patient(std::chrono::milliseconds(200)));
     const double before = window.process().cpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LT(window.process().cpuSeconds() - before, 0.05) << "processor seconds in a second while minimised";
+    std::this_thread::sleep_for(patient(std::chrono::milliseconds(1000)));
+    EXPECT_LT(window.process().cpuSeconds() - before, 0.05 * timeoutScale())
+        << "processor seconds in a second while minimised";
 
     ASSERT_TRUE(x.run("wmctrl -i -a " + window.id()));
     EXPECT_TRUE(animates(window)) << "the restored window does not move";

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/Patience.h"
 #include "harness/Process.h"
 #include "harness/WaylandSession.h"
 #include "harness/XSession.h"
@@ -73,12 +74,13 @@ TEST(ChildProcess, SignalsOnlyAChildThatIsStillThere) {
 }
 
 TEST(ChildProcess, WaitEndsByItsDeadlineWhenAGrandchildHoldsThePipes) {
-    // The shell ends at once; its background sleep keeps both pipes open for a minute.
+    // The shell ends at once; its background sleep keeps both pipes open for a minute. (wait() stretches
+    // its deadline by LUMIVANE_TIMEOUT_SCALE, and so does the bound here.)
     ChildProcess child("/bin/sh", {}, {"-c", "sleep 60 & echo $!; echo ended >&2"});
     const auto start = std::chrono::steady_clock::now();
     const ProcessResult result = child.wait(1000);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_LT(waited, patient(std::chrono::milliseconds(20000)));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "ended\n");
     const int grandchild = std::atoi(result.standardOutput.c_str());
@@ -126,7 +128,7 @@ TEST(ChildProcess, AServerThatEndsIsSeenAtOnceAndReportsWhatItSaid) {
     const std::string log = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/harness-server-" + std::to_string(getpid());
     ChildProcess ends("/bin/sh", {}, {"-c", "echo first >&2; echo 'cannot open display' >&2; exit 3"},
                       ChildProcess::Output::Discarded, ChildProcess::Inherit::Nothing, log + "-ends.log");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::milliseconds(20000));
     while (!ends.hasEnded() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

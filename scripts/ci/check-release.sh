@@ -58,7 +58,7 @@ root_run "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --
 root_run "mkdir -p /tmp/runtime && chmod 700 /tmp/runtime &&
   (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>/tmp/xvfb.display >/tmp/xvfb.log 2>&1 &)"
 display=""
-for _ in $(seq 200); do
+for _ in $(seq "$(patient_tries 200)"); do
   display=$(grep -x '[0-9][0-9]*' "$root_dir/tmp/xvfb.display" 2>/dev/null || true)
   [ -n "$display" ] && break
   sleep 0.1
@@ -72,13 +72,15 @@ step_end
 
 # run_until_window: `make run` in the clone lumivane-run, in the background, until a window titled
 # Lumivane shows (in $window); it fails the stage when make run ends first. A first run installs and
-# builds before the window can show: up to 30 minutes.
+# builds before the window can show: up to 30 minutes (stretched by LUMIVANE_TIMEOUT_SCALE, as every wait
+# here).
 run_until_window() {
   root_run "rm -f /tmp/run.log /tmp/run.status"
   root_run "cd /root/lumivane-run && (DISPLAY=$display XDG_RUNTIME_DIR=/tmp/runtime make run >/tmp/run.log 2>&1; echo \$? >/tmp/run.status) &"
   window=""
-  local waited
-  for ((waited = 0; waited < 1800; waited++)); do
+  local waited limit
+  limit=$(patient_tries 1800)
+  for ((waited = 0; waited < limit; waited++)); do
     window=$(root_run "DISPLAY=$display xdotool search --onlyvisible --name '^Lumivane\$' 2>/dev/null | head -n 1" || true)
     [ -n "$window" ] && break
     [ -z "$(root_run "cat /tmp/run.status 2>/dev/null" || true)" ] || break
@@ -92,12 +94,12 @@ run_until_window() {
 escape_ends_it() {
   root_run "DISPLAY=$display xdotool mousemove --window $window 400 300 key Escape" >>"$step_log" 2>&1 || step_fail
   local status=""
-  for _ in $(seq 100); do
+  for _ in $(seq "$(patient_tries 100)"); do
     status=$(root_run "cat /tmp/run.status 2>/dev/null" || true)
     [ -n "$status" ] && break
     sleep 0.1
   done
-  [ "$status" = 0 ] || step_fail "make run ended with status '${status:-none within 10 s}'"
+  [ "$status" = 0 ] || step_fail "make run ended with status '${status:-none within $(patient_tries 10) s}'"
 }
 
 packages_before=$(root_run "dpkg-query -W -f='\${Package}\n'" | wc -l)
@@ -135,8 +137,10 @@ step_end
 
 if [ "$run_only" = no ]; then
   step_begin "make test on a second clone (installs the test bench)"
-  # In CI the root's suite holds to the same list of expected skips, the clone's own.
-  root_run "cd /root/lumivane && ${LUMIVANE_EXPECTED_SKIPS:+LUMIVANE_EXPECTED_SKIPS=/root/lumivane/.ci/expected-skips} make test" \
+  # In CI the root's suite holds to the same list of expected skips, the clone's own, and its waits to the
+  # same time-out factor.
+  root_run "cd /root/lumivane && ${LUMIVANE_EXPECTED_SKIPS:+LUMIVANE_EXPECTED_SKIPS=/root/lumivane/.ci/expected-skips} \
+    ${LUMIVANE_TIMEOUT_SCALE:+LUMIVANE_TIMEOUT_SCALE=$LUMIVANE_TIMEOUT_SCALE} make test" \
     >>"$step_log" 2>&1 || step_fail
   grep -E '^run-ctest: skipped' "$step_log" | while IFS= read -r line; do say "$line"; done
   step_end

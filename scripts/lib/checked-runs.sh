@@ -57,3 +57,9 @@ ctest_rows() {
     return 1
   fi
 }
+
+# patient_tries N: N polls, stretched by LUMIVANE_TIMEOUT_SCALE (a factor from 1 to 20, as harness/Patience.h
+# reads it) where everything runs slower.
+patient_tries() {
+  awk -v n="$1" -v s="${LUMIVANE_TIMEOUT_SCALE:-1}" 'BEGIN { if (s !~ /^[0-9]+([.][0-9]+)?$/ || s < 1 || s > 20) s = 1; printf "%d\n", n * s }'
+}

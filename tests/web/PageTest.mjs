@@ -28,8 +28,9 @@ function check(ok, what, detail = "") {
   if (!ok) failures++;
 }
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-// Every deadline stretches by LUMIVANE_TIMEOUT_SCALE, for a busy machine.
-const timeoutScale = Number(process.env.LUMIVANE_TIMEOUT_SCALE) > 0 ? Number(process.env.LUMIVANE_TIMEOUT_SCALE) : 1;
+// Every deadline stretches by LUMIVANE_TIMEOUT_SCALE (1 to 20, as harness/Patience.h reads it), for a busy
+// machine.
+const timeoutScale = ((s) => (s >= 1 && s <= 20 ? s : 1))(Number(process.env.LUMIVANE_TIMEOUT_SCALE ?? 1));
 // Polls PROBE until it gives something true or the deadline passes: the last value it gave.
 async function until(probe, ms = 10000) {
   const deadline = Date.now() + ms * timeoutScale;

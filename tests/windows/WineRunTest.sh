@@ -23,6 +23,11 @@ mode=$3
 work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL ($mode) $*"; failures=$((failures + 1)); }
+# tries N: N polls, stretched by LUMIVANE_TIMEOUT_SCALE (1 to 20, as harness/Patience.h reads it): five
+# Wine rows run side by side, and on a slow machine each of them waits the longer.
+tries() {
+  awk -v n="$1" -v s="${LUMIVANE_TIMEOUT_SCALE:-1}" 'BEGIN { if (s !~ /^[0-9]+([.][0-9]+)?$/ || s < 1 || s > 20) s = 1; printf "%d\n", n * s }'
+}
 pids=()
 cleanup() {
   local pid
@@ -48,7 +53,7 @@ unzip -q "$zip" -d "$work/unpacked"
 dir=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq "$(tries 100)"); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
@@ -61,7 +66,7 @@ wineboot -i >"$work/wineboot.log" 2>&1 || {
 if [ "$mode" = openbox ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq "$(tries 100)"); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
   wmctrl -m >/dev/null 2>&1 || { echo "openbox did not start"; cat "$work/openbox.log"; exit 1; }
 fi
 # Settings Wine reads when it starts: the desktop's scaling (Windows' LogPixels, 96 = 100 %), and whether a
@@ -101,7 +106,7 @@ find_client() {
   client=$window
   case $mode in laptop | ownframe) ;; *) return 0 ;; esac
   local child=""
-  for _ in $(seq 50); do
+  for _ in $(seq "$(tries 50)"); do
     child=$(xwininfo -id "$window" -children 2>/dev/null | awk '$1 ~ /^0x/ && $0 !~ / 1x1\+/ { print $1; exit }')
     [ -n "$child" ] && break
     sleep 0.1
@@ -113,21 +118,21 @@ start() {
   wine "$dir/lumivane.exe" >"$work/run.log" 2>&1 &
   run_pid=$!
   window=""
-  for _ in $(seq 300); do
+  for _ in $(seq "$(tries 300)"); do
     window=$(xdotool search --onlyvisible --name '^Lumivane$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || { fail "no window titled Lumivane within 30 s"; cat "$work/run.log"; return 1; }
+  [ -n "$window" ] || { fail "no window titled Lumivane within $(tries 30) s"; cat "$work/run.log"; return 1; }
   find_client
 }
 shot() { import -window "$client" "$work/$1.png" 2>/dev/null; }
-# Polls screenshots of the window until REGION (pixels) of it is the snapshot's, for up to 10 s; the count
+# Polls screenshots of the window until REGION (pixels) of it is the snapshot's, for up to 10 s (stretched); the count
 # of differing pixels stays in `last`.
 shows() {
   local name=$1 expected=$2 region=$3
   last=""
-  for _ in $(seq 40); do
+  for _ in $(seq "$(tries 40)"); do
     if shot "$name"; then
       last=$(differing "$work/$name.png" "$expected" "$region")
       [ "$last" = 0 ] && return 0
@@ -147,7 +152,7 @@ finish() {
   shift
   "$@"
   local status=""
-  for _ in $(seq 100); do
+  for _ in $(seq "$(tries 100)"); do
     if ! kill -0 "$run_pid" 2>/dev/null; then
       wait "$run_pid" && status=0 || status=$?
       break
@@ -155,7 +160,7 @@ finish() {
     sleep 0.1
   done
   if [ -z "$status" ]; then
-    fail "$how: still running after 10 s"
+    fail "$how: still running after $(tries 10) s"
     kill "$run_pid" 2>/dev/null || true
   elif [ "$status" -ne 0 ]; then
     fail "$how: status $status; its output:"
@@ -191,7 +196,7 @@ interaction() {
   # Another random colour: nearly the whole face changes (a new colour equal to the old one in every pixel
   # of the face is as good as impossible).
   local n=0
-  for _ in $(seq 40); do
+  for _ in $(seq "$(tries 40)"); do
     shot clicked
     n=$(differing "$work/clicked.png" "$work/hover.png" "$face")
     [ "$n" -gt 3200 ] && break
@@ -221,7 +226,7 @@ second_instance() {
   first_at=$(geometry "$first")
   wine "$dir/lumivane.exe" >"$work/second.log" 2>&1 &
   local second_pid=$! second=""
-  for _ in $(seq 300); do
+  for _ in $(seq "$(tries 300)"); do
     second=$(xdotool search --onlyvisible --name '^Lumivane$' 2>/dev/null | grep -vx "$first" | head -n 1 || true)
     [ -n "$second" ] && break
     sleep 0.1
@@ -251,13 +256,13 @@ failed_start_without_console() {
     echo "$status" >"$status_file"
   ) &
   local box=""
-  for _ in $(seq 300); do
+  for _ in $(seq "$(tries 300)"); do
     box=$(xdotool search --onlyvisible --name '^Lumivane$' 2>/dev/null | head -n 1 || true)
     [ -n "$box" ] && break
     sleep 0.1
   done
   if [ -z "$box" ]; then
-    fail "no message box titled Lumivane within 30 s"
+    fail "no message box titled Lumivane within $(tries 30) s"
   else
     # The console window Wine made for the program is titled with its path; it goes when the program lets
     # go of the console (xwininfo lists unmapped windows too).
@@ -275,7 +280,7 @@ failed_start_without_console() {
       fail "the box does not say what to try above its lines: $(grep -a set_window_text "$work/box-trace" | head -n 3)"
     xdotool windowfocus --sync "$box" key Return
   fi
-  for _ in $(seq 100); do [ -s "$status_file" ] && break; sleep 0.1; done
+  for _ in $(seq "$(tries 100)"); do [ -s "$status_file" ] && break; sleep 0.1; done
   [ "$(cat "$status_file" 2>/dev/null)" = 1 ] ||
     fail "the failed start ended with status '$(cat "$status_file" 2>/dev/null)', expected 1"
 }
@@ -343,7 +348,7 @@ live_resize() {
     sleep 0.05
   done
   local grown=no
-  for _ in $(seq 40); do
+  for _ in $(seq "$(tries 40)"); do
     read -r _ _ w h <<<"$(geometry "$client")"
     if [ "$w" = 960 ] && [ "$h" = 680 ] && shot during &&
       [ "$(differing "$work/during.png" "$work/grown.png" 80x80+770+302)" = 0 ]; then
