@@ -236,6 +236,7 @@ ChildProcess::Environment WaylandSession::programEnvironment() const {
     ChildProcess::Environment env = {{"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", waylandDisplay}};
     if (x11_) {
         env.push_back({"DISPLAY", x11_->display()});
+        env.push_back({"XAUTHORITY", x11_->authority()});
         env.push_back({"SDL_VIDEO_DRIVER", "wayland"});
     } else {
         env.push_back({"DISPLAY", ChildProcess::unset});

@@ -1,6 +1,7 @@
 // The end-to-end harness's X server, window manager, input and screenshots.
 #include "harness/XSession.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,31 @@ namespace {
 // A root window property of the harness's own, changed to mark a point in the stream of property changes.
 constexpr const char* syncMark = "_LUMIVANE_HARNESS_MARK";
 
+// Writes an authority file of one MIT-MAGIC-COOKIE-1 for any display (family FamilyWild, no address, no
+// display number), readable by its owner alone: Xvfb reads its cookie from it, and its clients read it
+// through XAUTHORITY. Each field is a 16-bit big-endian length and its bytes.
+bool writeCookie(const std::string& path) {
+    unsigned char cookie[16];
+    std::FILE* random = std::fopen("/dev/urandom", "rb");
+    const bool drawn = random != nullptr && std::fread(cookie, 1, sizeof cookie, random) == sizeof cookie;
+    if (random != nullptr) {
+        std::fclose(random);
+    }
+    if (!drawn) {
+        return false;
+    }
+    std::string record = {'\xff', '\xff', 0, 0, 0, 0, 0, 18};
+    record += "MIT-MAGIC-COOKIE-1";
+    record += {0, static_cast<char>(sizeof cookie)};
+    record.append(reinterpret_cast<const char*>(cookie), sizeof cookie);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+    return close(fd) == 0 && written;
+}
+
 }  // namespace
 
 XSession::XSession(Options options) : windowManager_(options.windowManager) {
@@ -27,26 +53,35 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
     const int screenWidth = options.screenWidth > 0 ? options.screenWidth : 1280 * screenScale;
     const int screenHeight = options.screenHeight > 0 ? options.screenHeight : 1024 * screenScale;
     const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
-    // Xvfb picks a free display itself and writes its number to standard output once it accepts clients.
+    // The session's folder first: it holds the server's cookie, and no other user can read it (mode 0700).
+    char runtime[] = "/tmp/lumivane-x11-XXXXXX";
+    if (mkdtemp(runtime) == nullptr) {
+        return;
+    }
+    runtimeDir_ = runtime;
+    authority_ = runtimeDir_ + "/Xauthority";
+    if (!writeCookie(authority_)) {
+        std::fprintf(stderr, "could not write an X cookie to %s\n", authority_.c_str());
+        return;
+    }
+    // Xvfb picks a free display itself and writes its number to standard output once it accepts clients;
+    // with -auth it accepts only clients that show the cookie, so no other local user can watch or type.
     // Without -noreset it would forget the resources below when their client disconnects.
-    server_ = std::make_unique<ChildProcess>(
-        "Xvfb", ChildProcess::Environment{},
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-        ChildProcess::Output::OutputOnly);
+    server_ =
+        std::make_unique<ChildProcess>("Xvfb", ChildProcess::Environment{},
+                                       std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten",
+                                                                "tcp", "-noreset", "-auth", authority_},
+                                       ChildProcess::Output::OutputOnly);
     const std::string number = server_->readLine(20000);
     if (number.empty()) {
         return;
     }
     display_ = ":" + number;
-    char runtime[] = "/tmp/lumivane-x11-XXXXXX";
-    if (mkdtemp(runtime) != nullptr) {
-        runtimeDir_ = runtime;
-    }
     shotPath_ = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/e2e-x" + number + "-" + std::to_string(getpid()) + ".png";
     std::filesystem::create_directories(LUMIVANE_TEST_OUTPUT_DIR);
     if (options.xftDpi > 0) {
         // The resources a desktop loads with xrdb, which SDL and toolkits read for the screen's density.
-        ChildProcess resources("xprop", {{"DISPLAY", display_}},
+        ChildProcess resources("xprop", {{"DISPLAY", display_}, {"XAUTHORITY", authority_}},
                                {"-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                                 "Xft.dpi:\t" + std::to_string(options.xftDpi) + "\n"});
         if (resources.wait(10000).exitStatus != 0) {
@@ -67,6 +102,7 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
             windowManagerProcess_ = std::make_unique<ChildProcess>(
                 "openbox",
                 ChildProcess::Environment{{"DISPLAY", display_},
+                                          {"XAUTHORITY", authority_},
                                           {"PATH", searchPath()},
                                           {"HOME", runtimeDir_},
                                           {"XDG_RUNTIME_DIR", runtimeDir_}},
@@ -88,7 +124,8 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
         // and the harness's mark, which clientsEverListed() changes to learn that the watch has caught up.
         // xprop watches only properties that exist when it starts.
         run("xprop -root -f " + std::string(syncMark) + " 8s -set " + syncMark + " 0");
-        const ChildProcess::Environment env = {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ChildProcess::unset}};
+        const ChildProcess::Environment env = {
+            {"DISPLAY", display_}, {"XAUTHORITY", authority_}, {"WAYLAND_DISPLAY", ChildProcess::unset}};
         // Line-buffered, since its lines are read as they come and it is stopped with a signal.
         clientListWatch_ = std::make_unique<ChildProcess>(
             "/usr/bin/stdbuf", env,
@@ -114,17 +151,22 @@ ChildProcess::Environment XSession::programEnvironment() const {
     // As on an X desktop: DISPLAY and no Wayland display, so SDL picks X11 itself; a desktop session always
     // has a runtime folder, where SDL looks for a Wayland compositor first.
     return {{"DISPLAY", display_},
+            {"XAUTHORITY", authority_},
             {"WAYLAND_DISPLAY", ChildProcess::unset},
             {"SDL_VIDEO_DRIVER", ChildProcess::unset},
             {"XDG_RUNTIME_DIR", runtimeDir_}};
 }
 
+std::string XSession::clientPrefix() const {
+    return "XAUTHORITY='" + authority_ + "' DISPLAY=" + display_ + " ";
+}
+
 bool XSession::run(const std::string& command) const {
-    return std::system(("DISPLAY=" + display_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system((clientPrefix() + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string XSession::capture(const std::string& command) const {
-    return captureOutput("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
+    return captureOutput(clientPrefix() + command + " 2>/dev/null");
 }
 
 std::string XSession::findWindow(int pid) const {
@@ -137,7 +179,7 @@ std::string XSession::findWindow(int pid) const {
     do {
         const auto left =
             std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count();
-        ids = captureOutput("DISPLAY=" + display_ + " timeout " + std::to_string(std::max<long long>(1, left)) +
+        ids = captureOutput(clientPrefix() + "timeout " + std::to_string(std::max<long long>(1, left)) +
                             " xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
                             " --name '^Lumivane$' 2>/dev/null");
         if (!ids.empty()) {
@@ -157,7 +199,7 @@ std::unique_ptr<Screenshot> XSession::screenshot(const std::string& window) cons
 
 bool XSession::size(const std::string& window, int& width, int& height) const {
     const std::string geometry =
-        captureOutput("DISPLAY=" + display_ + " xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+        captureOutput(clientPrefix() + "xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
     const size_t at = geometry.find("WIDTH=");
     return at != std::string::npos && std::sscanf(geometry.c_str() + at, "WIDTH=%d\nHEIGHT=%d", &width, &height) == 2;
 }
@@ -235,7 +277,7 @@ std::vector<std::string> XSession::clientsEverListed() const {
 
 std::string XSession::applicationId(const std::string& window) const {
     // WM_CLASS(STRING) = "instance", "class"
-    const std::string wmClass = captureOutput("DISPLAY=" + display_ + " xprop -id " + window + " WM_CLASS 2>/dev/null");
+    const std::string wmClass = captureOutput(clientPrefix() + "xprop -id " + window + " WM_CLASS 2>/dev/null");
     const size_t end = wmClass.rfind('"');
     const size_t start = end == std::string::npos || end == 0 ? std::string::npos : wmClass.rfind('"', end - 1);
     return start == std::string::npos ? "" : wmClass.substr(start + 1, end - start - 1);

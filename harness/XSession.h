@@ -28,6 +28,8 @@ public:
     bool started() const override { return !display_.empty() && (windowManager_ == WindowManager::None || wmReady_); }
     std::string name() const override { return windowManager_ == WindowManager::None ? "x11" : "x11-openbox"; }
     const std::string& display() const { return display_; }
+    // The authority file holding the server's cookie, for XAUTHORITY: the server refuses clients without it.
+    const std::string& authority() const { return authority_; }
     ChildProcess::Environment programEnvironment() const override;
     std::string findWindow(int pid) const override;
     std::unique_ptr<Screenshot> screenshot(const std::string& window) const override;
@@ -59,7 +61,11 @@ private:
     bool wmReady_ = false;
     std::unique_ptr<ChildProcess> clientListWatch_;
     mutable int syncMarks_ = 0;
+    // "XAUTHORITY=... DISPLAY=... ", the start of a shell command run as this session's client.
+    std::string clientPrefix() const;
+
     std::string display_;
+    std::string authority_;
     std::string runtimeDir_;
     std::string shotPath_;
 };

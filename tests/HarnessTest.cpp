@@ -185,8 +185,29 @@ TEST(Sessions, X11WithAWindowManagerStartsWithNoPathSet) {
 TEST(Sessions, X11AnnouncesTheXftDpiItIsGiven) {
     XSession session(XSession::Options{XSession::WindowManager::None, 192});
     ASSERT_TRUE(session.started());
-    const std::string resources = captureOutput("DISPLAY=" + session.display() + " xprop -root RESOURCE_MANAGER");
+    const std::string resources = session.capture("xprop -root RESOURCE_MANAGER");
     EXPECT_NE(resources.find("Xft.dpi:\\t192"), std::string::npos) << resources;
+}
+
+// The session's X server takes only clients that show its cookie: another local user, who cannot read the
+// session's folder, cannot watch the screen or send input. A client with the cookie is let in.
+TEST(Sessions, X11RefusesAClientWithoutItsCookie) {
+    XSession session;
+    ASSERT_TRUE(session.started());
+    struct Row {
+        const char* what;
+        std::string authority;
+        bool connects;
+    };
+    const std::string stranger = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/no-such-authority";
+    for (const Row& row :
+         {Row{"with the session's cookie", session.authority(), true}, Row{"without a cookie", stranger, false}}) {
+        const std::string command = "XAUTHORITY='" + row.authority + "' DISPLAY=" + session.display() +
+                                    " xprop -root _NET_SUPPORTED >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()) == 0, row.connects) << row.what;
+    }
+    EXPECT_EQ(std::filesystem::status(session.authority()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(Sessions, WaylandScalesItsOutputAsAsked) {

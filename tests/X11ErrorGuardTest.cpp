@@ -47,6 +47,7 @@ TEST(X11ErrorGuard, OnlyTheFrameRaceIsLetThroughAndEveryOtherErrorReachesTheRepl
     XSession x;
     ASSERT_TRUE(x.started());
     setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("XAUTHORITY", x.authority().c_str(), 1);
     setenv("SDL_VIDEO_DRIVER", "x11", 1);
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("guard", 64, 64, SDL_WINDOW_HIDDEN);

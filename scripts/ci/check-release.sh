@@ -52,11 +52,13 @@ step_end
 step_begin "the check's own X server and xdotool"
 root_run "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends xvfb xdotool" \
   >>"$step_log" 2>&1 || step_fail
-# A private Xvfb inside the root; the program finds it through DISPLAY alone, as on a desktop. The root
+# A private Xvfb inside the root; the program finds it through DISPLAY and XAUTHORITY, as on a desktop. The root
 # shares this machine's network namespace, and so its abstract X sockets: Xvfb picks a display no other X
 # server holds and writes its number once it accepts clients.
+# It takes only clients with its cookie (XAUTHORITY, in the root's /tmp, which no other user can read).
+"$here/../lib/x-cookie.sh" "$root_dir/tmp/Xauthority"
 root_run "mkdir -p /tmp/runtime && chmod 700 /tmp/runtime &&
-  (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>/tmp/xvfb.display >/tmp/xvfb.log 2>&1 &)"
+  (Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth /tmp/Xauthority 3>/tmp/xvfb.display >/tmp/xvfb.log 2>&1 &)"
 display=""
 for _ in $(seq "$(patient_tries 200)"); do
   display=$(grep -x '[0-9][0-9]*' "$root_dir/tmp/xvfb.display" 2>/dev/null || true)
@@ -76,12 +78,12 @@ step_end
 # here).
 run_until_window() {
   root_run "rm -f /tmp/run.log /tmp/run.status"
-  root_run "cd /root/lumivane-run && (DISPLAY=$display XDG_RUNTIME_DIR=/tmp/runtime make run >/tmp/run.log 2>&1; echo \$? >/tmp/run.status) &"
+  root_run "cd /root/lumivane-run && (XAUTHORITY=/tmp/Xauthority DISPLAY=$display XDG_RUNTIME_DIR=/tmp/runtime make run >/tmp/run.log 2>&1; echo \$? >/tmp/run.status) &"
   window=""
   local waited limit
   limit=$(patient_tries 1800)
   for ((waited = 0; waited < limit; waited++)); do
-    window=$(root_run "DISPLAY=$display xdotool search --onlyvisible --name '^Lumivane\$' 2>/dev/null | head -n 1" || true)
+    window=$(root_run "XAUTHORITY=/tmp/Xauthority DISPLAY=$display xdotool search --onlyvisible --name '^Lumivane\$' 2>/dev/null | head -n 1" || true)
     [ -n "$window" ] && break
     [ -z "$(root_run "cat /tmp/run.status 2>/dev/null" || true)" ] || break
     sleep 1
@@ -92,7 +94,7 @@ run_until_window() {
 
 # escape_ends_it: Escape in the window must end make run with status 0.
 escape_ends_it() {
-  root_run "DISPLAY=$display xdotool mousemove --window $window 400 300 key Escape" >>"$step_log" 2>&1 || step_fail
+  root_run "XAUTHORITY=/tmp/Xauthority DISPLAY=$display xdotool mousemove --window $window 400 300 key Escape" >>"$step_log" 2>&1 || step_fail
   local status=""
   for _ in $(seq "$(patient_tries 100)"); do
     status=$(root_run "cat /tmp/run.status 2>/dev/null" || true)

@@ -51,7 +51,10 @@ mkdir -p "$work/tmp" "$work/home"
 export HOME=$work/home TMPDIR=$work/tmp WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unzip -q "$zip" -d "$work/unpacked"
 dir=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# The server takes only clients with its cookie (XAUTHORITY), which no other user can read.
+export XAUTHORITY=$work/Xauthority
+bash "$(dirname "$0")/../../scripts/lib/x-cookie.sh" "$XAUTHORITY"
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -auth "$XAUTHORITY" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq "$(tries 100)"); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
