@@ -291,7 +291,7 @@ if [ "$sdl_from_release" = yes ]; then
   # An SDL3 built here earlier would shadow the release's in /usr/local: remove it.
   if sdl_built_here; then
     step "removing the SDL3 built earlier in $sdl_prefix" \
-      xargs -a "$deps_dir/sdl3-build/install_manifest.txt" -d '\n' rm -f
+      remove_listed "$deps_dir/sdl3-build/install_manifest.txt" "$sdl_prefix"
     rm -rf "$deps_dir/sdl3-build" "$sdl_stamp"
     ldconfig
   fi
@@ -357,7 +357,7 @@ fi
 
 if sdl_built_here; then
   step "removing the SDL3 built earlier with other options" \
-    xargs -a sdl3-build/install_manifest.txt -d '\n' rm -f
+    remove_listed sdl3-build/install_manifest.txt "$sdl_prefix"
 fi
 rm -rf sdl3-build "$sdl_stamp"
 step "configuring SDL3 from $src with X11 and Wayland" \

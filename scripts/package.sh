@@ -47,7 +47,8 @@ if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
   say "warning: the working tree has uncommitted changes; the package leaves them out"
 fi
 src=$out/lumivane-$version
-rm -rf "$out"
+remove_own "$(dirname "$out")" "$out"
+make_own "$out"
 mkdir -p "$src"
 
 step_begin "fresh $release build root (mmdebstrap, buildd)"

@@ -234,8 +234,10 @@ endian = 'little'"
     say "the wasm dependencies in $prefix are up to date"
     return 0
   fi
-  rm -rf "$prefix" "$deps_dir/build" "$deps_dir/src" "$stamp"
-  mkdir -p "$prefix" "$deps_dir/build" "$deps_dir/src"
+  adopt_own "$stamp" "$prefix" "$deps_dir/build" "$deps_dir/src"
+  remove_own "$cache" "$prefix" "$deps_dir/build" "$deps_dir/src"
+  rm -f "$stamp"
+  make_own "$prefix" "$deps_dir/build" "$deps_dir/src"
   printf '%s\n' "$cross" >"$deps_dir/emscripten.cross"
   local entry package version system tarball src
   for entry in "${deps[@]}"; do
@@ -303,8 +305,9 @@ build_inside() {
   fi
   # The icon tool and the tests' link seam do not fit a wasm build: the program alone.
   step "building lumivane (wasm)" cmake --build "$wasm_build" --parallel "$jobs" --target lumivane
-  rm -rf "$out"
-  mkdir -p "$out"
+  adopt_own "$out/lumivane.wasm" "$out"
+  remove_own "$repo/build" "$out"
+  make_own "$out"
   cp "$repo/web/index.html" "$wasm_build/lumivane.js" "$wasm_build/lumivane.wasm" "$wasm_build/lumivane.data" \
     "$wasm_build"/icons/* "$out/"
   step "compressing the page's files (gzip, brotli)" compress_page
@@ -394,6 +397,7 @@ else
     if ! command -v mmdebstrap >/dev/null 2>&1; then
       apt_install mmdebstrap
     fi
+    own_cache "$cache" "$builder_root.made"
     root_cached "$builder_root" "$builder_release" apt "$(IFS=,; echo "${builder_packages[*]}")"
     mkdir -p "$deps_dir"
     root_enter "$builder_root" "$repo/scripts/web-build.sh --inside" "$repo" "$deps_dir"

@@ -153,8 +153,10 @@ for pkg in "${sources[@]}"; do
   source_files "$cache/downloads" "$pkg" "${tarball[$pkg]}" "${hash[$pkg]}"
 done
 
-rm -rf "$cache/src" "$cache/build" "$prefix"
-mkdir -p "$cache/src" "$cache/build" "$prefix/lib/pkgconfig" "$prefix/share/licenses"
+adopt_own "$stamp" "$prefix"
+remove_own "$cache" "$cache/src" "$cache/build" "$prefix"
+make_own "$cache/src" "$cache/build" "$prefix"
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/share/licenses"
 declare -A dir
 for pkg in "${sources[@]}"; do
   step "unpacking ${tarball[$pkg]}" tar -xf "$cache/downloads/${tarball[$pkg]}" -C "$cache/src"
@@ -217,5 +219,5 @@ step "installing SDL3" cmake --install "$cache/build/sdl3"
 licence gcc-runtime /usr/share/doc/gcc-mingw-w64-base/copyright /usr/share/common-licenses/GPL-3
 licence mingw-w64-runtime /usr/share/doc/mingw-w64-common/copyright
 printf '%s\n' "$key" >"$stamp"
-rm -rf "$cache/build" "$cache/src"
+remove_own "$cache" "$cache/build" "$cache/src"
 say "the dependencies are built and installed in $prefix"

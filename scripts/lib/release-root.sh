@@ -168,12 +168,18 @@ root_cached() {
   local mirror
   mirror=$("$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh")
   step_begin "a $release${root_arch:+ $root_arch} root in $dir (mmdebstrap, $include)"
-  rm -rf "$dir" "$dir.made" "$dir.new"
-  mkdir -p "$(dirname "$dir")"
+  # Only a root this script made goes: one with its .made beside it (from before roots held the marker) or
+  # the marker in it; the new one is made inside a marked folder, so a killed run's is removed too.
+  adopt_own "$dir.made" "$dir"
+  remove_own "$(dirname "$dir")" "$dir" "$dir.new"
+  rm -f "$dir.made"
+  make_own "$dir.new"
   # mmdebstrap mounts /proc and /dev in the root while it installs: in a namespace of its own, those go with it.
   step_run root_emulated unshare -m --propagation private mmdebstrap --variant="$variant" \
-    ${root_arch:+--architectures="$root_arch"} --include="$include" "$release" "$dir.new" "deb $mirror $release main"
-  mv "$dir.new" "$dir"
+    ${root_arch:+--architectures="$root_arch"} --include="$include" "$release" "$dir.new/fs" "deb $mirror $release main"
+  mv "$dir.new/fs" "$dir"
+  printf '%s\n' "$steps_name" >"$dir/$own_marker"
+  remove_own "$(dirname "$dir")" "$dir.new"
   printf '%s\n' "$wanted" >"$dir.made"
   step_end
 }

@@ -162,3 +162,95 @@ source_files() {
   done
   step_end
 }
+
+# Folders a script makes and may remove again carry this marker, a file naming the script; remove_own
+# removes nothing without it. Paths a user can set (LUMIVANE_PACKAGE_DIR, LUMIVANE_ARM64_DIR, ...) may name
+# any folder, and a wrong one must stop the script, not empty the folder.
+own_marker=.lumivane-made
+
+# make_own DIR...: makes each DIR (and its parents) and marks it as this script's.
+make_own() {
+  local dir
+  for dir in "$@"; do
+    { mkdir -p -- "$dir" && printf '%s\n' "${steps_name:-lumivane}" >"$dir/$own_marker"; } || {
+      say "cannot make $dir"
+      exit 1
+    }
+  done
+}
+
+# adopt_own PROOF DIR...: marks each DIR that is there without the marker when PROOF, a file only this
+# script writes (a stamp, a root's .made), is there too: the folders a script made before it left markers.
+adopt_own() {
+  local proof=$1 dir
+  shift
+  if [ ! -f "$proof" ] || [ -L "$proof" ]; then return 0; fi
+  for dir in "$@"; do
+    if [ -d "$dir" ] && [ ! -L "$dir" ] && [ ! -e "$dir/$own_marker" ]; then
+      printf '%s\n' "${steps_name:-lumivane}" >"$dir/$own_marker"
+    fi
+  done
+}
+
+# own_cache DIR PROOF: the cache folder DIR, made and marked when it is not there (or empty), adopted on
+# PROOF (as adopt_own), and mode 0700: what it holds (roots, with their device nodes and their 1777
+# folders) is for the scripts alone. A folder that is neither stops the script: it may be anyone's.
+own_cache() {
+  local dir=$1
+  if [ ! -e "$dir" ] || { [ -d "$dir" ] && [ ! -L "$dir" ] && [ -z "$(ls -A -- "$dir")" ]; }; then
+    make_own "$dir"
+  else
+    adopt_own "$2" "$dir"
+  fi
+  if [ -L "$dir" ] || [ ! -f "$dir/$own_marker" ]; then
+    say "$dir holds no $own_marker of a Lumivane script; name a cache folder of its own"
+    exit 1
+  fi
+  chmod 700 "$dir"
+}
+
+# remove_own AREA DIR...: removes each DIR that is there, but only one that carries the marker and lies
+# inside AREA, the script's own cache or build folder, and never /, the home folder or a folder that holds
+# it. Anything else stops the script with a line saying why, and nothing is removed.
+remove_own() {
+  local area dir real home
+  area=$(realpath -m -- "$1")
+  home=$(realpath -m -- "${HOME:-/root}")
+  shift
+  for dir in "$@"; do
+    [ -e "$dir" ] || [ -L "$dir" ] || continue
+    real=$(realpath -m -- "$dir")
+    local why=""
+    if [ "$real" = / ] || [ "$area" = / ] || [ "$real" = "$home" ] || [[ "$home/" == "$real"/* ]]; then
+      why="it is /, the home folder or holds it"
+    elif [[ "$real" != "$area"/* ]]; then
+      why="it is not inside $area"
+    elif [ -d "$dir" ] && [ ! -L "$dir" ] && [ -z "$(ls -A -- "$dir")" ]; then
+      # An empty folder (mktemp -d's) holds nothing to lose.
+      :
+    elif [ -L "$dir" ] || [ ! -f "$dir/$own_marker" ]; then
+      why="it has no $own_marker of a Lumivane script in it"
+    fi
+    if [ -n "$why" ]; then
+      say "refusing to remove $dir: $why; remove it yourself if it is yours to remove"
+      exit 1
+    fi
+    rm -rf -- "$dir"
+  done
+}
+
+# remove_listed MANIFEST PREFIX: removes the files an install manifest lists, each only when it lies inside
+# PREFIX once its folder's links are resolved (a line with .. or a link out of the prefix is refused).
+remove_listed() {
+  local manifest=$1 prefix file folder
+  prefix=$(realpath -m -- "$2")
+  while IFS= read -r file || [ -n "$file" ]; do
+    [ -n "$file" ] || continue
+    folder=$(realpath -m -- "$(dirname -- "$file")")
+    if [[ "$file" != /* || "$folder/" != "$prefix"/* ]]; then
+      say "refusing to remove $file, listed in $manifest: it is not inside $prefix"
+      return 1
+    fi
+    rm -f -- "$folder/$(basename -- "$file")"
+  done <"$manifest"
+}
