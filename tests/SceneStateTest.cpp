@@ -197,6 +197,35 @@ TEST(SceneStateTest, TheClockAddsTheMillisecondsBetweenTicks) {
     }
 }
 
+// Asked for less motion, the clock holds and the button still clicks; asked for more contrast, the frame's
+// button says so. Lifted, the clock goes on from where it stood.
+TEST(SceneStateTest, PreferencesHoldTheClockAndReachTheButtonsLook) {
+    SceneState scene = startedScene();
+    scene.startClock(1000);
+    const struct {
+        Uint64 ticks;
+        LookPreferences preferences;
+        float clock;
+    } steps[] = {
+        {1100, {}, 0.1f},
+        {1200, {.reduceMotion = true}, 0.1f},
+        {5000, {.reduceMotion = true, .moreContrast = true}, 0.1f},
+        {5250, {.moreContrast = true}, 0.35f},
+        {5500, {}, 0.6f},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.ticks);
+        scene.setPreferences(s.preferences);
+        const CircleButton before = scene.button();
+        scene.handle(press(true, 650, 300));
+        scene.handle(press(false, 650, 300));
+        scene.tick(s.ticks);
+        EXPECT_NEAR(scene.animationTime(), s.clock, 1e-5);
+        EXPECT_FALSE(sameColour(scene.button(), before)) << "a click recolours the button";
+        EXPECT_EQ(scene.frame().button.moreContrast, s.preferences.moreContrast);
+    }
+}
+
 TEST(SceneStateTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
     SceneState scene = startedScene();
     const double loop = animationLoopSeconds;

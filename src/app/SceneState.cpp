@@ -84,10 +84,19 @@ void SceneState::startClock(Uint64 ticks) {
     lastFrameTime_ = ticks;
 }
 
+void SceneState::setPreferences(const LookPreferences& preferences) {
+    preferences_ = preferences;
+    button_.moreContrast = preferences.moreContrast;
+}
+
 void SceneState::tick(Uint64 ticks) {
     const float deltaTime = static_cast<float>(ticks - lastFrameTime_) / 1000.0f;
     lastFrameTime_ = ticks;
-    update(deltaTime);
+    // Less motion: the scene pauses rather than slows, since slower motion is still motion, and it is
+    // decoration that tells nothing. The ticks are still taken, so it resumes from where it stood.
+    if (!preferences_.reduceMotion) {
+        update(deltaTime);
+    }
 }
 
 void SceneState::update(float deltaTime) {

@@ -39,6 +39,12 @@ struct Input {
     bool repeat = false;
 };
 
+// What the user has asked of every program's look, as the platform says.
+struct LookPreferences {
+    bool reduceMotion = false;  // the scene holds still where it is; the button works as ever
+    bool moreContrast = false;  // the button's face flat, its label reading on it at 4.5:1
+};
+
 class SceneState {
 public:
     // A `width` x `height` scene at scale 1 until the first layout.
@@ -48,9 +54,12 @@ public:
     void setLayout(const Layout& layout);
     // Hover, press and click from the pointer; keys change nothing of the scene.
     void handle(const Input& input);
+    // Takes the user's preferences for the frames from now on.
+    void setPreferences(const LookPreferences& preferences);
     // Starts the clock at SDL tick `ticks` (milliseconds).
     void startClock(Uint64 ticks);
-    // The milliseconds since the last tick, in seconds, added to the animation clock.
+    // The milliseconds since the last tick, in seconds, added to the animation clock; none while the user
+    // asks for less motion.
     void tick(Uint64 ticks);
     // Adds `deltaTime` seconds to the animation clock, kept inside the animation's loop.
     void update(float deltaTime);
@@ -81,4 +90,5 @@ private:
     float mouseX_ = 0.0f;  // the last pointer position, window coordinates
     float mouseY_ = 0.0f;
     bool pointerInWindow_ = false;
+    LookPreferences preferences_;
 };

@@ -30,6 +30,10 @@ public:
     // nothing when no client moved it. The frame loop takes it as it takes Tab, ring included. Only a host
     // that gives the keyboard to an element of its own (a page's button) moves it.
     virtual std::optional<bool> focusFromClient() { return std::nullopt; }
+    // What the user has asked of every program's look, where the platform says: less motion (the scene
+    // then holds still), more contrast (the button's label then reads on its face at 4.5:1).
+    virtual bool reduceMotion() const { return false; }
+    virtual bool moreContrast() const { return false; }
     // The longest the idle wait may block, in milliseconds, so that clients still get their answers while
     // the window is unseen; -1 for no limit.
     virtual int idleWaitLimitMs() const = 0;

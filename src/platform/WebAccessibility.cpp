@@ -53,6 +53,14 @@ EM_JS(int, takePageButtonFocus, (), {
     state.moved = false;
     return state.focused ? 1 : 0;
 });
+
+// A media query's answer, from a list kept per query: it follows the user's setting as it changes.
+EM_JS(int, pageMatches, (const char* query), {
+    const text = UTF8ToString(query);
+    Module["lumivaneMedia"] ??= {};
+    Module["lumivaneMedia"][text] ??= matchMedia(text);
+    return Module["lumivaneMedia"][text].matches ? 1 : 0;
+});
 // clang-format on
 
 bool sameBox(const SDL_FRect& a, const SDL_FRect& b) {
@@ -85,6 +93,9 @@ public:
         }
         return moved == 1;
     }
+
+    bool reduceMotion() const override { return pageMatches("(prefers-reduced-motion: reduce)") == 1; }
+    bool moreContrast() const override { return pageMatches("(prefers-contrast: more)") == 1; }
 
     // A page's frames are the browser's to call; the program never waits idle.
     int idleWaitLimitMs() const override { return -1; }
