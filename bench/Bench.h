@@ -57,8 +57,6 @@ inline std::string button(const std::string& look) {
 inline const std::string endFrame = "endFrame";            // + ", " and a render path's name
 inline const std::string drawAndPresent = "draw+present";  // + ", " and a render path's name
 inline const std::string startUp = "start-up to the first frame";
-inline const std::string firstText = "first text draw";
-inline const std::string steadyState = "steady state";
 inline const std::string damage = "whole frames and damage";                 // + ", " and a render path's name
 inline const std::string programPerFrame = "program at scale 2, 1920x1080";  // + ", " and a render path's name
 inline const std::string minimised = "program minimised";

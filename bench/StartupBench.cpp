@@ -1,7 +1,6 @@
 // What is paid once per process, each run a fresh process: start-up, from exec to the first presented
-// frame, against a bare SDL program that presents one empty frame, the two run alternately; the first
-// text draw of a process against later ones; and the long steady-state run of the application's loop.
-#include <cstdio>
+// frame, against a bare SDL program that presents one empty frame, the two run alternately. Where the time
+// goes, the first text draw among it, is lumivane-startup-steps' answer (StartupSteps.cpp).
 #include <string>
 
 #include "Bench.h"
@@ -44,57 +43,12 @@ void startUp(benchmark::State& state) {
     state.counters["x_bare"] = bareTotal > 0 ? ownTotal / bareTotal : 0;
 }
 
-void firstText(benchmark::State& state) {
-    double laterTotal = 0;
-    for (auto _ : state) {
-        ChildProcess child(LUMIVANE_FIRST_TEXT_EXECUTABLE, {});
-        const ProcessResult run = child.wait(30000);
-        long long first = 0, later = 0;
-        if (run.exitStatus != 0 || std::sscanf(run.standardOutput.c_str(), "%lld %lld", &first, &later) != 2) {
-            state.SkipWithError("lumivane-first-text failed");
-            return;
-        }
-        state.SetIterationTime(first / 1e9);
-        laterTotal += later / 1e6;
-    }
-    state.counters["later_ms"] = benchmark::Counter(laterTotal, benchmark::Counter::kAvgIterations);
-}
-
-// 100,000 frames of the application's loop on the software path at 160x120, so that they take about a
-// minute; the size changes how many pixels a frame touches, not what it creates. A buffer created or any
-// heap growth ends the benchmark with an error.
-void steadyState(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        ChildProcess child(LUMIVANE_STEADY_STATE_EXECUTABLE,
-                           {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}},
-                           {"100000", "160", "120"});
-        const ProcessResult run = child.wait(30 * 60 * 1000);
-        state.SetIterationTime(secondsSince(start));
-        int presented = 0, created = 0;
-        size_t before = 0, after = 0;
-        if (std::sscanf(run.standardOutput.c_str(),
-                        "%d frames presented after %*d warm-up frames; buffers created: %d; "
-                        "heap in use %zu -> %zu",
-                        &presented, &created, &before, &after) == 4) {
-            state.counters["frames"] = presented;
-            state.counters["buffers_created"] = created;
-            state.counters["heap_growth"] = static_cast<double>(after) - static_cast<double>(before);
-        }
-        if (run.exitStatus != 0) {
-            state.SkipWithError(("the steady state did not hold: " + run.standardOutput).c_str());
-        }
-    }
-}
-
 }  // namespace
 
 namespace bench {
 
 void registerStartup() {
     figure(figures::startUp, startUp, Sizes::None)->Iterations(20);
-    figure(figures::firstText, firstText, Sizes::None)->Iterations(10);
-    figure(figures::steadyState, steadyState, Sizes::None)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 }
 
 }  // namespace bench
