@@ -8,46 +8,26 @@
 #include "Bench.h"
 #include "drawing/Drawing.h"
 #include "drawing/Scene.h"
+#include "harness/Canvas.h"
 
 namespace {
 
 using namespace bench;
 
-// A Cairo image surface and its context, painted once so the first iteration draws over a whole frame.
-class Canvas {
-public:
-    Canvas(int width, int height)
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), cr_(cairo_create(surface_)) {
-        Drawing::clearBackground(cr_, 0.1, 0.1, 0.15);
-    }
-    ~Canvas() {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(surface_);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    cairo_t* cr() const { return cr_; }
-    const void* pixels() const { return cairo_image_surface_get_data(surface_); }
-    void flush() const { cairo_surface_flush(surface_); }
-
-private:
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
-};
-
 // Times `draw(cr, size, button, t)` into a canvas of the benchmark's frame size.
 template <typename Draw>
 void drawing(benchmark::State& state, Draw draw) {
     const FrameSize size = frameSize(state);
+    // Painted once, so the first iteration draws over a whole frame.
     Canvas canvas(size.width, size.height);
+    Drawing::clearBackground(canvas.cr(), 0.1, 0.1, 0.15);
     CircleButton button;
     placeButton(button, size.width, size.height);
     MemoryFloor floor(size.bytes());
     int frame = 0;
-    timedLoop(state, floor, canvas.pixels(), [&] {
+    timedLoop(state, floor, cairo_image_surface_get_data(canvas.surface()), [&] {
         draw(canvas.cr(), size, button, animationTimeAt(frame++));
-        canvas.flush();
+        cairo_surface_flush(canvas.surface());
     });
 }
 
@@ -57,6 +37,8 @@ void scaledFrame(benchmark::State& state) {
     const FrameSize scene{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
     const FrameSize pixels{scene.width * 2, scene.height * 2};
     Canvas scaled(pixels.width, pixels.height), single(scene.width, scene.height);
+    Drawing::clearBackground(scaled.cr(), 0.1, 0.1, 0.15);
+    Drawing::clearBackground(single.cr(), 0.1, 0.1, 0.15);
     CircleButton button;
     placeButton(button, scene.width, scene.height);
     MemoryFloor floor(pixels.bytes());
@@ -66,14 +48,14 @@ void scaledFrame(benchmark::State& state) {
         const float t = animationTimeAt(frame++);
         auto start = Clock::now();
         drawFrame(scaled.cr(), {scene.width, scene.height, 2.0, t, button});
-        scaled.flush();
+        cairo_surface_flush(scaled.surface());
         const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         scaledSeconds += seconds;
-        floor.measure(scaled.pixels());
+        floor.measure(cairo_image_surface_get_data(scaled.surface()));
         start = Clock::now();
         drawFrame(single.cr(), {scene.width, scene.height, 1.0, t, button});
-        single.flush();
+        cairo_surface_flush(single.surface());
         singleSeconds += secondsSince(start);
     }
     floor.report(state, scaledSeconds);
