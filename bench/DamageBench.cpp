@@ -61,7 +61,7 @@ struct Steps {
 // Draws, uploads and presents one frame, adding each step's time and the processor time to `steps`; the
 // share of the frame's pixels it uploads.
 template <typename Damage>
-double timedFrame(Renderer& renderer, const Frame& frame, Damage damage, Steps& steps) {
+double timedFrame(Renderer& renderer, const Frame& frame, Steps& steps, Damage damage) {
     const double cpuStart = processSeconds();
     auto start = Clock::now();
     damage(renderer);
@@ -113,23 +113,20 @@ void wholeAgainstDamage(benchmark::State& state, RenderPath path) {
             // The first frame of each is whole, as after every start: it is left out.
             const Frame first{scene.width, scene.height, scale, animationTimeAt(0), button};
             Steps untimed;
-            timedFrame(
-                whole.renderer(), first, [](Renderer& r) { r.damageAll(); }, untimed);
-            timedFrame(
-                damaged.renderer(), first, [&](Renderer& r) { damage.handTo(r, first); }, untimed);
+            timedFrame(whole.renderer(), first, untimed, [](Renderer& r) { r.damageAll(); });
+            timedFrame(damaged.renderer(), first, untimed, [&](Renderer& r) { damage.handTo(r, first); });
             int frame = 1;
             for (auto _ : state) {
                 const Frame content{scene.width, scene.height, scale, animationTimeAt(frame), button};
                 // A GL renderer works behind the calls, so which of the two goes first alternates.
                 for (int k = 0; k < 2; ++k) {
                     if ((frame + k) % 2 == 0) {
-                        timedFrame(
-                            whole.renderer(), content, [](Renderer& r) { r.damageAll(); }, before);
+                        timedFrame(whole.renderer(), content, before, [](Renderer& r) { r.damageAll(); });
                         continue;
                     }
                     const double done = after.frame();
-                    uploadedShare += timedFrame(
-                        damaged.renderer(), content, [&](Renderer& r) { damage.handTo(r, content); }, after);
+                    uploadedShare +=
+                        timedFrame(damaged.renderer(), content, after, [&](Renderer& r) { damage.handTo(r, content); });
                     state.SetIterationTime(after.frame() - done);
                 }
                 ++frame;

@@ -185,8 +185,8 @@ void registerPresenting() {
         for (const auto& [name, body] : {std::pair<std::string, Body>{figures::endFrame, endFrameOnly},
                                          {figures::drawAndPresent, alternatives},
                                          {"resize rebuild", resizeRebuild}}) {
-            figure(
-                name + ", " + path.name, [body, path](benchmark::State& state) { body(state, path); }, sizes);
+            const auto run = [body, path](benchmark::State& state) { body(state, path); };
+            figure(name + ", " + path.name, run, sizes);
         }
     }
     for (const RenderPath path : waylandPaths) {

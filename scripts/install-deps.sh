@@ -37,7 +37,7 @@ program_packages=(
 )
 bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck clang-format
+  xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck clang-format-19
   # the end-to-end tests' window manager (openbox, driven by wmctrl) and headless Wayland compositor (sway,
   # with wayvnc for virtual input devices, grim for screenshots, jq to read its window tree)
   openbox wmctrl sway wayvnc grim jq
@@ -71,6 +71,7 @@ program_needs=(
 bench_needs=(
   "pc:gtest|GoogleTest" "pc:gmock|GoogleMock" "pc:benchmark|Google Benchmark" "tool:Xvfb|Xvfb" "tool:xdotool|xdotool"
   "tool:xprop|xprop" "tool:import|ImageMagick" "tool:valgrind|valgrind" "tool:shellcheck|ShellCheck"
+  "tool:clang-format-19|clang-format 19"
   "tool:openbox|openbox" "tool:wmctrl|wmctrl" "tool:sway|sway"
   "tool:wayvnc|wayvnc" "tool:grim|grim" "tool:jq|jq" "tool:stdbuf|stdbuf"
   "tool:desktop-file-validate|desktop-file-utils" "tool:appstreamcli|AppStream" "tool:man|man"

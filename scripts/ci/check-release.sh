@@ -35,7 +35,7 @@ commit=$(git -C "$repo" rev-parse HEAD)
 started=$(date +%s)
 # The test bench's packages, none of which `make run` may install (the check's own X server and xdotool
 # aside).
-bench_packages="libgtest-dev libgmock-dev libbenchmark-dev valgrind shellcheck clang-format imagemagick x11-utils
+bench_packages="libgtest-dev libgmock-dev libbenchmark-dev valgrind shellcheck clang-format-19 imagemagick x11-utils
   openbox wmctrl sway wayvnc grim jq desktop-file-utils appstream man-db"
 
 step_begin "fresh $release root (mmdebstrap, variant apt)"
