@@ -36,7 +36,8 @@ SdlWindow::~SdlWindow() {
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
     }
-    SDL_Quit();
+    // The video subsystem alone, counted: two windows side by side (DamageBench) each hold it.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool starts(RenderPath path) {

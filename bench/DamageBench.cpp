@@ -25,33 +25,6 @@ double processSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One window, its SDL renderer and a presenter of the frame's pixel size over it, in an SDL already started.
-class Presenting {
-public:
-    Presenting(FrameSize pixels, RenderPath path)
-        : window_(SDL_CreateWindow("Lumivane benchmark", pixels.width, pixels.height, 0)),
-          sdl_(window_ ? SDL_CreateRenderer(window_, path.software ? "software" : nullptr) : nullptr),
-          renderer_(sdl_, pixels.width, pixels.height) {}
-    ~Presenting() {
-        if (sdl_ != nullptr) {
-            SDL_DestroyRenderer(sdl_);
-        }
-        if (window_ != nullptr) {
-            SDL_DestroyWindow(window_);
-        }
-    }
-    Presenting(const Presenting&) = delete;
-    Presenting& operator=(const Presenting&) = delete;
-
-    bool started() { return sdl_ != nullptr && renderer_.init(); }
-    Renderer& renderer() { return renderer_; }
-
-private:
-    SDL_Window* window_;
-    SDL_Renderer* sdl_;
-    Renderer renderer_;
-};
-
 // Times of one way of making frames, summed over the run.
 struct Steps {
     double draw = 0, upload = 0, present = 0, cpu = 0;
@@ -90,20 +63,12 @@ void wholeAgainstDamage(benchmark::State& state, RenderPath path) {
     const FrameSize scene{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
     const double scale = static_cast<double>(state.range(2)) / 100;
     const FrameSize pixels{static_cast<int>(scene.width * scale), static_cast<int>(scene.height * scale)};
-    if (path.software) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    } else {
-        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-    }
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
-        state.SkipWithError(("no SDL: " + std::string(SDL_GetError())).c_str());
-        return;
-    }
     {
-        Presenting whole(pixels, path), damaged(pixels, path);
-        if (!whole.started() || !damaged.started()) {
-            state.SkipWithError(("no renderer: " + std::string(SDL_GetError())).c_str());
-        } else {
+        // Two windows on the same render path: whole frames in one, damage-drawn frames in the other.
+        SdlWindow wholeWindow(pixels, path), damagedWindow(pixels, path);
+        Renderer whole(wholeWindow.renderer(), pixels.width, pixels.height);
+        Renderer damaged(damagedWindow.renderer(), pixels.width, pixels.height);
+        if (wholeWindow.started(state, whole) && damagedWindow.started(state, damaged)) {
             CircleButton button;
             placeButton(button, scene.width, scene.height);
             DamageHandOff damage;
@@ -113,20 +78,20 @@ void wholeAgainstDamage(benchmark::State& state, RenderPath path) {
             // The first frame of each is whole, as after every start: it is left out.
             const Frame first{scene.width, scene.height, scale, animationTimeAt(0), button};
             Steps untimed;
-            timedFrame(whole.renderer(), first, untimed, [](Renderer& r) { r.damageAll(); });
-            timedFrame(damaged.renderer(), first, untimed, [&](Renderer& r) { damage.handTo(r, first); });
+            timedFrame(whole, first, untimed, [](Renderer& r) { r.damageAll(); });
+            timedFrame(damaged, first, untimed, [&](Renderer& r) { damage.handTo(r, first); });
             int frame = 1;
             for (auto _ : state) {
                 const Frame content{scene.width, scene.height, scale, animationTimeAt(frame), button};
                 // A GL renderer works behind the calls, so which of the two goes first alternates.
                 for (int k = 0; k < 2; ++k) {
                     if ((frame + k) % 2 == 0) {
-                        timedFrame(whole.renderer(), content, before, [](Renderer& r) { r.damageAll(); });
+                        timedFrame(whole, content, before, [](Renderer& r) { r.damageAll(); });
                         continue;
                     }
                     const double done = after.frame();
                     uploadedShare +=
-                        timedFrame(damaged.renderer(), content, after, [&](Renderer& r) { damage.handTo(r, content); });
+                        timedFrame(damaged, content, after, [&](Renderer& r) { damage.handTo(r, content); });
                     state.SetIterationTime(after.frame() - done);
                 }
                 ++frame;
@@ -153,7 +118,6 @@ void wholeAgainstDamage(benchmark::State& state, RenderPath path) {
             state.counters["uploaded"] = Counter(uploadedShare, Counter::kAvgIterations);
         }
     }
-    SDL_Quit();
 }
 
 }  // namespace
