@@ -1,5 +1,5 @@
-// Test access to the private parts of App, its update step and Renderer: the phases of one frame, and the
-// state they leave.
+// Test access to the private parts of App and its update step: the phases of one frame, and the state they
+// leave.
 #pragma once
 
 #include <iostream>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/App.h"
-#include "renderer/Renderer.h"
+#include "harness/RendererPeer.h"
 
 struct AppTestPeer {
     static void handleEvents(App& app) { app.handleEvents(); }
@@ -24,19 +24,6 @@ struct AppTestPeer {
     static Renderer* presenter(App& app) { return app.renderer_.get(); }
     static SDL_Window* window(App& app) { return app.window_; }
     static SDL_Renderer* sdlRenderer(App& app) { return app.sdlRenderer_; }
-};
-
-struct RendererTestPeer {
-    static SDL_Surface* sdlSurface(const Renderer& r) { return r.sdlSurface_; }
-    static SDL_Texture* texture(const Renderer& r) { return r.sdlTexture_; }
-    static cairo_surface_t* cairoSurface(const Renderer& r) { return r.cairoSurface_; }
-    static cairo_t* context(const Renderer& r) { return r.cairoContext_; }
-    // endFrame() in its two halves, for the benchmarks to time each.
-    static void upload(Renderer& r) { r.upload(); }
-    static void present(Renderer& r) { r.present(); }
-    // Whether the frame under way goes up whole (from beginFrame() on), and else what it uploads.
-    static bool drawsWhole(const Renderer& r) { return r.damagedAll_; }
-    static const std::vector<SDL_Rect>& uploads(const Renderer& r) { return r.uploads_; }
 };
 
 // Collects what the program writes to std::cerr while it lives.

@@ -7,7 +7,7 @@
 
 #include "harness/Faults.h"
 #include "harness/Peers.h"
-#include "renderer/Renderer.h"
+#include "harness/RendererPeer.h"
 
 namespace {
 
@@ -191,8 +191,9 @@ TEST_P(RendererTest, ADamagedFrameIsClippedToItsRectanglesAndKeepsTheCallersPath
     renderer.endFrame();
 }
 
-// Each step of the build failing: its line on standard error and the half-built state it leaves, which the
-// destructor then releases (the sanitizer and valgrind runs catch any leak or double free).
+// Each step of the build failing, at start-up or in a rebuild: false, its line on standard error and the
+// half-built state it leaves, which the destructor then releases (the sanitizer and valgrind runs catch any leak or
+// double free).
 struct FailureCase {
     Faults::Call call;
     const char* line;
@@ -215,7 +216,9 @@ TEST_P(RendererTest, EveryFailedStepPrintsItsLineAndLeavesWhatExists) {
             if (atResize) {
                 ASSERT_TRUE(renderer->init());
                 Faults::failNext(c.call);
-                renderer->resize(width + 10, height + 10);
+                EXPECT_FALSE(renderer->resize(width + 10, height + 10));
+                // Asked again for the size it failed at, it still says it has no whole set of buffers.
+                EXPECT_FALSE(renderer->resize(width + 10, height + 10));
             } else {
                 Faults::failNext(c.call);
                 EXPECT_FALSE(renderer->init());

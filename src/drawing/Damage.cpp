@@ -1,19 +1,13 @@
-// The scene's damage: the boxes its moving parts and the button paint, and the frame-to-frame rule.
+// Where the scene paints: the boxes of its moving parts, the button and the layers a clip must hold whole.
 #include "drawing/Damage.h"
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 
 using Drawing::Point;
 using Drawing::Segment;
-
-// Cairo's antialiasing reaches only the pixels a shape touches, so the shape's box rounded outwards holds
-// them all; but Cairo flattens curves to within a tenth of a pixel, and the box is scaled in floating point.
-// One more pixel on every side covers both.
-constexpr int antialiasingMargin = 1;
 
 Box around(Point p, double halfWidth) {
     return {p.x - halfWidth, p.y - halfWidth, p.x + halfWidth, p.y + halfWidth};
@@ -62,31 +56,7 @@ Box textBox(double x, double y, double size, int characters) {
     return {x - size / 2, y - size - 1, x + size * characters + 1, y + size / 2 + 1};
 }
 
-// A rectangle x0 <= x < x1, y0 <= y < y1 of pixels, and whether it holds a layer that must stay whole.
-struct Span {
-    int x0, y0, x1, y1;
-    bool holdsLayer;
-};
-
-bool overlap(const Span& a, const PixelRect& b) {
-    return a.x0 < b.x + b.w && b.x < a.x1 && a.y0 < b.y + b.h && b.y < a.y1;
-}
-
-// Whether the two overlap or share an edge or a corner.
-bool meet(const Span& a, const Span& b) {
-    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-}
-
-bool sameLook(const CircleButton& a, const CircleButton& b) {
-    return a.x == b.x && a.y == b.y && a.radius == b.radius && a.r == b.r && a.g == b.g && a.b == b.b &&
-           a.hovered == b.hovered && a.pressed == b.pressed && a.moreContrast == b.moreContrast;
-}
-
 }  // namespace
-
-Box united(const Box& a, const Box& b) {
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
 
 std::array<Box, movingRegionCount> movingRegions(int width, int height, float time) {
     const Drawing::MovingParts parts = Drawing::movingParts(width, height, time);
@@ -133,75 +103,4 @@ std::array<Box, wholeLayerCount> wholeLayers(int width, int height, float time, 
     *layer++ = textBox(20, height - 18, 12, 17);
     *layer++ = buttonRegion(button);
     return layers;
-}
-
-PixelRect toPixels(const Box& region, double scale) {
-    const int x0 = static_cast<int>(std::floor(region.x0 * scale)) - antialiasingMargin;
-    const int y0 = static_cast<int>(std::floor(region.y0 * scale)) - antialiasingMargin;
-    const int x1 = static_cast<int>(std::ceil(region.x1 * scale)) + antialiasingMargin;
-    const int y1 = static_cast<int>(std::ceil(region.y1 * scale)) + antialiasingMargin;
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-void keepLayersWhole(std::vector<PixelRect>& rects, const std::vector<PixelRect>& layers) {
-    std::vector<Span> spans;
-    spans.reserve(rects.size());
-    for (const PixelRect& r : rects) {
-        spans.push_back({r.x, r.y, r.x + r.w, r.y + r.h, false});
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (Span& s : spans) {
-            for (const PixelRect& layer : layers) {
-                if (!overlap(s, layer)) {
-                    continue;
-                }
-                const Span grown{std::min(s.x0, layer.x), std::min(s.y0, layer.y), std::max(s.x1, layer.x + layer.w),
-                                 std::max(s.y1, layer.y + layer.h), true};
-                changed = changed || grown.x0 != s.x0 || grown.y0 != s.y0 || grown.x1 != s.x1 || grown.y1 != s.y1;
-                s = grown;
-            }
-        }
-        for (size_t i = 0; i < spans.size(); ++i) {
-            for (size_t j = i + 1; j < spans.size();) {
-                Span& a = spans[i];
-                const Span& b = spans[j];
-                if ((a.holdsLayer || b.holdsLayer) && meet(a, b)) {
-                    a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1), true};
-                    spans.erase(spans.begin() + static_cast<long>(j));
-                    changed = true;
-                } else {
-                    ++j;
-                }
-            }
-        }
-    }
-    rects.clear();
-    for (const Span& s : spans) {
-        rects.push_back({s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0});
-    }
-}
-
-bool SceneDamage::next(const Frame& frame, std::vector<PixelRect>& rects) {
-    const std::optional<Frame> last = std::exchange(last_, frame);
-    // No frame drawn yet, another layout or density, or a clock that went back to the start of its loop: the
-    // frame last drawn is no guide to this one.
-    if (!last || last->width != frame.width || last->height != frame.height || last->scale != frame.scale ||
-        frame.animationTime < last->animationTime) {
-        return false;
-    }
-    const auto before = movingRegions(last->width, last->height, last->animationTime);
-    const auto now = movingRegions(frame.width, frame.height, frame.animationTime);
-    for (int part = 0; part < movingRegionCount; ++part) {
-        rects.push_back(toPixels(united(before[part], now[part]), frame.scale));
-    }
-    if (!sameLook(last->button, frame.button)) {
-        rects.push_back(toPixels(united(buttonRegion(last->button), buttonRegion(frame.button)), frame.scale));
-    }
-    layers_.clear();
-    for (const Box& layer : wholeLayers(frame.width, frame.height, frame.animationTime, frame.button)) {
-        layers_.push_back(toPixels(layer, frame.scale));
-    }
-    keepLayersWhole(rects, layers_);
-    return true;
 }

@@ -8,14 +8,6 @@
 
 namespace {
 
-// What one SDL_UpdateTexture costs beyond its pixels, as a number of pixels: two rectangles are uploaded as
-// their union when that adds fewer pixels than this (docs/performance.md has the measurement).
-constexpr long long perUploadPixels = 4096;
-
-long long area(const SDL_Rect& r) {
-    return static_cast<long long>(r.w) * r.h;
-}
-
 // The window's own layout where it is XRGB8888 and the renderer takes that natively, as on X11 and under
 // the offscreen driver: then SDL's software renderer copies the texture to the window row by row instead of
 // converting every pixel (0.74x to 0.77x the copy and present, docs/performance.md). The pixels are the same.
@@ -47,20 +39,21 @@ bool Renderer::init() {
     return createSurfaces();
 }
 
-void Renderer::resize(int width, int height) {
+bool Renderer::resize(int width, int height) {
     if (width == width_ && height == height_) {
-        return;
+        // The texture is made last: it exists when everything does.
+        return sdlTexture_ != nullptr;
     }
     width_ = width;
     height_ = height;
-    rebuild();
+    return rebuild();
 }
 
-void Renderer::rebuild() {
+bool Renderer::rebuild() {
     cleanup();
     // A failure has printed its line and leaves what was built before it until a later resize builds it all
     // again: frames are skipped while there is no context, drawn but not uploaded while there is no texture.
-    createSurfaces();
+    return createSurfaces();
 }
 
 void Renderer::damage(const SDL_Rect& rect) {
@@ -78,9 +71,10 @@ void Renderer::damageAll() {
 
 cairo_t* Renderer::beginFrame() {
     if (cairoContext_ != nullptr && !damagedAll_) {
-        planUploads();
-        if (!damagedAll_) {
+        if (planUploads(damage_, width_, height_, uploads_)) {
             clipToDamage();
+        } else {
+            damageAll();
         }
     }
     return cairoContext_;
@@ -116,31 +110,6 @@ void Renderer::present() {
     // buffer holds nothing to build on after a swap.
     SDL_RenderTexture(sdlRenderer_, sdlTexture_, nullptr, nullptr);
     SDL_RenderPresent(sdlRenderer_);
-}
-
-void Renderer::planUploads() {
-    uploads_ = damage_;
-    for (bool united = true; united;) {
-        united = false;
-        for (size_t i = 0; i < uploads_.size() && !united; ++i) {
-            for (size_t j = i + 1; j < uploads_.size() && !united; ++j) {
-                SDL_Rect both;
-                SDL_GetRectUnion(&uploads_[i], &uploads_[j], &both);
-                if (area(both) <= area(uploads_[i]) + area(uploads_[j]) + perUploadPixels) {
-                    uploads_[i] = both;
-                    uploads_.erase(uploads_.begin() + static_cast<long>(j));
-                    united = true;
-                }
-            }
-        }
-    }
-    long long cost = 0;
-    for (const SDL_Rect& r : uploads_) {
-        cost += area(r) + perUploadPixels;
-    }
-    if (cost >= static_cast<long long>(width_) * height_ + perUploadPixels) {
-        damageAll();
-    }
 }
 
 void Renderer::clipToDamage() {

@@ -1,5 +1,7 @@
 // The frame presenter: gives each frame a Cairo context that draws straight into the pixels of an SDL
-// surface, then uploads those pixels into a streaming texture and presents them.
+// surface, then uploads those pixels into a streaming texture and presents them. A library of its own
+// (lumivane_renderer, linking SDL3 and Cairo alone); this header is all a program that uses it needs, and
+// examples/ holds one that does.
 //
 // Damage: a frame need only draw and upload the pixels that can differ from the frame before. The caller
 // says which rectangles those are before it begins the frame; the context is clipped to exactly them, so
@@ -14,6 +16,8 @@
 
 #include <vector>
 
+#include "renderer/Box.h"
+
 class Renderer {
 public:
     // Stores the borrowed SDL renderer and the size; allocates nothing until init().
@@ -23,12 +27,16 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Builds the surface, the Cairo surface and context over its memory, and the texture.
+    // Builds the surface, the Cairo surface and context over its memory, and the texture. A failure prints
+    // the failing step's line to standard error and gives false.
     bool init();
-    // Rebuilds every buffer at a new size; the same size changes nothing.
-    void resize(int width, int height);
-    // Rebuilds every buffer at the current size, for when the render device has freed the texture's contents.
-    void rebuild();
+    // Rebuilds every buffer at a new size; the same size changes nothing. A failure is reported as init()
+    // reports it; what was built before it stays until the next rebuild, frames are skipped while
+    // beginFrame() gives null.
+    bool resize(int width, int height);
+    // Rebuilds every buffer at the current size, for when the render device has freed the texture's
+    // contents; reported as resize() reports it.
+    bool rebuild();
     // Adds a rectangle, in pixels, to what the next frame draws and uploads; the buffers' edges cut it.
     void damage(const SDL_Rect& rect);
     // The next frame is drawn and uploaded whole.
@@ -44,7 +52,7 @@ public:
     int getHeight() const { return height_; }
 
 private:
-    // Lets the tests look at the buffers themselves.
+    // The one seam: lets the tests look at the buffers themselves (harness/RendererPeer.h).
     friend struct RendererTestPeer;
 
     void cleanup();
@@ -52,9 +60,6 @@ private:
     // The two halves of endFrame().
     void upload();
     void present();
-    // The rectangles to upload: the damage, united where one upload of a union costs less than one of each
-    // part; the whole frame where that costs less still.
-    void planUploads();
     void clipToDamage();
 
     SDL_Renderer* sdlRenderer_;
@@ -68,3 +73,24 @@ private:
     std::vector<SDL_Rect> uploads_;  // what goes up of them
     bool damagedAll_ = true;         // this frame is drawn and uploaded whole
 };
+
+// --- Damage in pixels -----------------------------------------------------------------------------------
+// What a caller needs to turn where its drawing paints into the rectangles it passes to damage().
+
+// The pixels a box drawn at `scale` pixels per unit can touch, rounded outwards, with a margin for
+// antialiasing.
+SDL_Rect toPixels(const Box& region, double scale);
+
+// Cairo draws a layer cut by a clip edge a little differently from the same layer uncut (an antialiased
+// edge near the cut, a gradient stepped from where the clip starts). So this grows and unites `rects` until
+// each of `layers` lies whole inside one of them or outside all, and the rectangles holding a layer neither
+// overlap nor touch any other, since Cairo splits rectangles that overlap or touch into bands.
+void keepLayersWhole(std::vector<SDL_Rect>& rects, const std::vector<SDL_Rect>& layers);
+
+// What one SDL_UpdateTexture costs beyond its pixels, as a number of pixels: two rectangles are uploaded as
+// their union when that adds fewer pixels than this (docs/performance.md has the measurement).
+inline constexpr long long perUploadPixels = 4096;
+
+// The rectangles to upload of `damage` in a `width` x `height` frame, united where one upload of a union
+// costs less than one of each part; false, with none, where one whole upload costs less still.
+bool planUploads(const std::vector<SDL_Rect>& damage, int width, int height, std::vector<SDL_Rect>& uploads);
