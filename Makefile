@@ -96,11 +96,6 @@ web-test: deps ## the browser build's tests in headless Chromium
 web-serve: ## serve build/web on 127.0.0.1:8000
 	@node scripts/web-serve.mjs build/web 8000
 
-# The browser build's figures against the desktop's sleeping loop built for the browser (see docs/web.md).
-.PHONY: web-bench
-web-bench: web ## the browser build's figures against the desktop loop built for the browser
-	@scripts/web-bench.sh
-
 # Windows: build/windows/lumivane-<version>-windows-x86_64.zip, cross-built with MinGW-w64; and its tests
 # under Wine. See docs/windows.md.
 windows: ## the Windows zip, cross-built with MinGW-w64 (docs/windows.md)

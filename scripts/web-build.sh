@@ -9,8 +9,6 @@
 # whatever the machine still lacks. Prints one line per step; on a failure, the step's last lines.
 # Usage: web-build.sh [ICON_FOLDER] (the native build's icons, by default build/release/icons);
 # web-build.sh --sources only fetches and checks the dependencies' source tarballs.
-# LUMIVANE_WEB_VARIANT=desktop-loop builds, into build/web-desktop-loop, the program with the desktop's
-# sleeping loop under ASYNCIFY instead, for the benchmark that compares the two (scripts/web-bench.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
@@ -87,13 +85,6 @@ out=$repo/build/web
 # unwind its stack; the end of the program ends the runtime, so the page can say so. The font and its
 # configuration are preloaded into the page's file system.
 link_flags=(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web "--pre-js=$repo/web/pre.js")
-program_flags=()
-if [ "${LUMIVANE_WEB_VARIANT:-}" = desktop-loop ]; then
-  wasm_build=$repo/build/wasm-desktop-loop
-  out=$repo/build/web-desktop-loop
-  link_flags+=(-sASYNCIFY)
-  program_flags=(-DCMAKE_CXX_FLAGS=-DLUMIVANE_WEB_DESKTOP_LOOP)
-fi
 link_flags+=("--preload-file=$wasm_build/preload@/fonts")
 # The page's files that are worth compressing; the icons' PNG data is compressed already.
 compressible=(index.html lumivane.js lumivane.wasm lumivane.data favicon.svg)
@@ -288,7 +279,7 @@ build_inside() {
   local configure=(emcmake cmake -S "$repo" -B "$wasm_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
     -DLUMIVANE_BUILD_TESTS=OFF -DLUMIVANE_BUILD_BENCHMARKS=OFF -DLUMIVANE_WERROR=ON
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL3_DIR="$prefix/lib/cmake/SDL3" -DPKG_CONFIG_ARGN=--static
-    -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}" "${program_flags[@]}")
+    -DCMAKE_EXE_LINKER_FLAGS="${link_flags[*]}")
   # Configured again whenever the configuration differs from the one the build folder was made with.
   if [ ! -f "$wasm_build/CMakeCache.txt" ] || [ "$(cat "$wasm_build/configured-with" 2>/dev/null)" != "${configure[*]}" ]; then
     rm -f "$wasm_build/CMakeCache.txt"

@@ -11,9 +11,8 @@
 #include "platform/Console.h"
 #include "platform/DisplayConnection.h"
 
-// In a browser the program's frames are called by the browser's frame callback. LUMIVANE_WEB_DESKTOP_LOOP
-// builds it with the desktop's sleeping loop instead (under ASYNCIFY), for the benchmark that compares them.
-#if defined(__EMSCRIPTEN__) && !defined(LUMIVANE_WEB_DESKTOP_LOOP)
+// In a browser the program's frames are called by the browser's frame callback.
+#if defined(__EMSCRIPTEN__)
 #define LUMIVANE_BROWSER_FRAMES 1
 #include <emscripten.h>
 #endif
