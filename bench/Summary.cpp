@@ -118,6 +118,7 @@ int SummaryReporter::printSummary() const {
         bool above;
         double limit;
         std::string args = "";
+        std::string needs = "";  // what the run needs for the counter, when it is not always there
     };
     // The alternative designs against Lumivane's path (a_x, b_x) and the start-up against the bare SDL
     // program (x_bare) are printed above as counters, without a target: their limits were never met, for
@@ -129,8 +130,9 @@ int SummaryReporter::printSummary() const {
     // path; the real program's processor time per frame against the baseline build's, when one was given
     // (LUMIVANE_BASELINE_PROGRAM); and next to none while minimised.
     targets.push_back({figures::damage + ", software", {}, "of16ms", false, 0.6, "1920/1080/200"});
-    targets.push_back({figures::programPerFrame + ", software", {}, "x_cpu", false, 0.5});
-    targets.push_back({figures::programPerFrame + ", default", {}, "x_cpu", false, 0.75});
+    const std::string baseline = "LUMIVANE_BASELINE_PROGRAM";
+    targets.push_back({figures::programPerFrame + ", software", {}, "x_cpu", false, 0.5, "", baseline});
+    targets.push_back({figures::programPerFrame + ", default", {}, "x_cpu", false, 0.75, "", baseline});
     targets.push_back({figures::minimised, {}, "share", false, 0.01});
     std::printf("\n\nTargets:\n");
     for (const Target& t : targets) {
@@ -140,7 +142,8 @@ int SummaryReporter::printSummary() const {
         const auto it = figures_.find(t.args.empty() ? "" : name);
         const Figure* f = !t.args.empty() ? (it == figures_.end() ? nullptr : &it->second) : find(t.figure, t.size);
         if (f == nullptr || (t.value != "ms" && f->counters.count(t.value) == 0)) {
-            std::printf("  [----] %s: not measured\n", name.c_str());
+            std::printf("  [----] %s: not measured%s%s%s\n", name.c_str(), t.needs.empty() ? "" : " (needs ",
+                        t.needs.c_str(), t.needs.empty() ? "" : ")");
             continue;
         }
         const double value = t.value == "ms" ? f->ms : f->counter(t.value);
