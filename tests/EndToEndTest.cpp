@@ -238,7 +238,15 @@ TEST_P(ShownOnce, UnderAWindowManagerTheProgramMapsExactlyOneWindow) {
     EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, ShownOnce, testing::Values("", "software"),
+// SDL's GL renderer (the program's own choice takes the software one on a software rasteriser) makes the X
+// window anew; SDL's GL-backed drivers leak on their own under the sanitizer (see the Makefile's test-asan).
+#ifndef LUMIVANE_SANITIZED
+const char* const shownOnceRenderers[] = {"", "software", "opengl"};
+#else
+const char* const shownOnceRenderers[] = {"", "software"};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ShownOnce, testing::ValuesIn(shownOnceRenderers),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return *info.param == '\0' ? std::string("Default") : std::string(info.param);
                          });

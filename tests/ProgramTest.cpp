@@ -20,8 +20,8 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay) {
         std::vector<std::string> arguments;
         std::string outputStart;
     } cases[] = {
-        {{"--help"}, "Usage: lumivane [--help | --version]\n"},
-        {{"-h"}, "Usage: lumivane [--help | --version]\n"},
+        {{"--help"}, "Usage: lumivane [--help | --version | --keep-gl]\n"},
+        {{"-h"}, "Usage: lumivane [--help | --version | --keep-gl]\n"},
         {{"--version"}, "lumivane " LUMIVANE_VERSION "\n"},
     };
     for (const auto& c : cases) {

@@ -195,7 +195,7 @@ if [ "$package" = yes ]; then
   # root_enter quotes its command in single quotes, where a quoted value with spaces or a shell's special
   # characters would come apart.
   LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" \
-    LUMIVANE_INSTALLED_LABEL='^installed$' LUMIVANE_INSTALLED_COUNT=18 LUMIVANE_LISTED_TEST='^ *Test +#[0-9]+: ' \
+    LUMIVANE_INSTALLED_LABEL='^installed$' LUMIVANE_INSTALLED_COUNT=19 LUMIVANE_LISTED_TEST='^ *Test +#[0-9]+: ' \
     root_enter "$root" "$private_tmp &&
     mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
     cd '$build' && rows=\$(ctest -N -L \"\$LUMIVANE_INSTALLED_LABEL\" | grep -cE \"\$LUMIVANE_LISTED_TEST\") &&

@@ -48,7 +48,7 @@ step_end
 step_begin "end-to-end tests against the installed program"
 # The rows of every desktop and renderer; a filter that picked fewer would pass on what it left out.
 installed_rows='Desktops/*:Renderers/*'
-gtest_rows "$repo/build/release/tests/end_to_end_test" "$installed_rows" 34 >>"$step_log" 2>&1 || step_fail
+gtest_rows "$repo/build/release/tests/end_to_end_test" "$installed_rows" 35 >>"$step_log" 2>&1 || step_fail
 LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $root_dir /usr/bin/lumivane" \
   "$repo/build/release/tests/end_to_end_test" --gtest_filter="$installed_rows" >>"$step_log" 2>&1 ||
   step_fail

@@ -8,6 +8,7 @@
 #include "app/WindowIcon.h"
 #include "app/WindowPlacement.h"
 #include "platform/DisplayConnection.h"
+#include "platform/SoftwareGl.h"
 #include "platform/X11ErrorGuard.h"
 
 namespace {
@@ -145,8 +146,8 @@ bool App::init() {
 }
 
 bool App::createRenderers() {
-    // Null lets SDL pick the render driver.
-    sdlRenderer_ = SDL_CreateRenderer(window_, nullptr);
+    // SDL picks the render driver, except that without a GPU driver its GL pick gives way to its software one.
+    sdlRenderer_ = createCheapestRenderer(window_);
     if (sdlRenderer_ == nullptr) {
         std::cerr << "Failed to create SDL renderer: " << SDL_GetError() << std::endl;
         return false;

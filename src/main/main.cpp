@@ -1,6 +1,6 @@
-// Lumivane's entry point: `--help` and `--version` answer without a display; with no arguments, one window,
-// run until it is closed. Exit status 0 after a normal exit, 1 on a failure (a help or version text that
-// could not be written included), 2 for an unknown argument.
+// Lumivane's entry point: `--help` and `--version` answer without a display; with no arguments (or only
+// `--keep-gl`), one window, run until it is closed. Exit status 0 after a normal exit, 1 on a failure (a help or
+// version text that could not be written included), 2 for an unknown argument.
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "platform/Console.h"
 #include "platform/DisplayConnection.h"
+#include "platform/SoftwareGl.h"
 
 // In a browser the program's frames are called by the browser's frame callback.
 #if defined(__EMSCRIPTEN__)
@@ -42,7 +43,7 @@ void browserFrame(void* data) {
 #endif
 
 constexpr const char* usageHead =
-    "Usage: lumivane [--help | --version]\n"
+    "Usage: lumivane [--help | --version | --keep-gl]\n"
     "Lumivane shows 2D vector drawing with Cairo on SDL3: an animated scene and one round button in a\n"
     "resizable window.\n"
     "\n"
@@ -52,6 +53,8 @@ constexpr const char* usageHead =
     "Options:\n"
     "  -h, --help     print this and exit\n"
     "      --version  print the version and exit\n"
+    "      --keep-gl  draw with OpenGL even where it runs on the processor (where SDL's software\n"
+    "                 renderer is used instead, as it costs less there)\n"
     "\n"
     "Environment:\n";
 
@@ -105,13 +108,14 @@ int runLumivane(int argc, char* argv[]) {
     // One known option alone, or nothing: anything else is named back to the user.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (i > 1 || (argument != "--help" && argument != "-h" && argument != "--version")) {
+        if (i > 1 || (argument != "--help" && argument != "-h" && argument != "--version" && argument != "--keep-gl")) {
             std::cerr << "lumivane: unexpected argument '" << argument << "'\n"
                       << "Try 'lumivane --help' for more information." << std::endl;
             return 2;
         }
     }
-    if (argc == 2) {
+    const bool keepGl = argc == 2 && std::string_view(argv[1]) == "--keep-gl";
+    if (argc == 2 && !keepGl) {
         errno = 0;
         if (std::string_view(argv[1]) == "--version") {
             std::cout << "lumivane " LUMIVANE_VERSION << std::endl;
@@ -128,6 +132,7 @@ int runLumivane(int argc, char* argv[]) {
         return 0;
     }
 
+    keepGlOnSoftwareRasteriser(keepGl);
     App app("Lumivane", 800, 600);
     if (!app.init()) {
         startFailed = true;
