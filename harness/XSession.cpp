@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -90,6 +91,33 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
         }
     }
 
+    if (windowManager_ == WindowManager::I3) {
+        // A configuration of its own (the default one would start its first-run wizard); ready once it has
+        // put the path of its command socket on the root window.
+        const std::string config = runtimeDir_ + "/i3.config";
+        std::ofstream(config) << "# i3 config file (v4)\nfocus_follows_mouse no\n";
+        const std::string log = runtimeDir_.empty() ? "" : runtimeDir_ + "/i3.log";
+        windowManagerProcess_ =
+            std::make_unique<ChildProcess>("i3",
+                                           ChildProcess::Environment{{"DISPLAY", display_},
+                                                                     {"XAUTHORITY", authority_},
+                                                                     {"PATH", searchPath()},
+                                                                     {"HOME", runtimeDir_},
+                                                                     {"XDG_RUNTIME_DIR", runtimeDir_}},
+                                           std::vector<std::string>{"-c", config}, ChildProcess::Output::Discarded,
+                                           ChildProcess::Inherit::Nothing, log);
+        const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::seconds(10));
+        while (windowManagerProcess_->running() && !windowManagerProcess_->hasEnded() &&
+               !(wmReady_ = run("xprop -root I3_SOCKET_PATH | grep -q '\"'")) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (!wmReady_) {
+            std::fprintf(stderr, "i3 did not start on %s: %s\n", display_.c_str(),
+                         windowManagerProcess_->endAndReport().c_str());
+        }
+        return;
+    }
     if (windowManager_ == WindowManager::Openbox) {
         // A home of its own: sessions run side by side, and openbox keeps its session and cache files there.
         // Ready once it has put its (still empty) list of client windows on the root window. Now and then,
@@ -145,6 +173,23 @@ XSession::~XSession() {
         std::error_code ignored;
         std::filesystem::remove_all(runtimeDir_, ignored);
     }
+}
+
+std::string XSession::name() const {
+    switch (windowManager_) {
+    case WindowManager::Openbox:
+        return "x11-openbox";
+    case WindowManager::I3:
+        return "x11-i3";
+    case WindowManager::None:
+        break;
+    }
+    return "x11";
+}
+
+bool XSession::i3Command(const std::string& command) const {
+    // i3-msg finds i3's socket through the root window's I3_SOCKET_PATH, and fails when i3 refused the command.
+    return windowManager_ == WindowManager::I3 && run("i3-msg -q '" + command + "'");
 }
 
 ChildProcess::Environment XSession::programEnvironment() const {

@@ -1,6 +1,6 @@
 // An X11 session for the end-to-end tests: a private X server (Xvfb) on a free display, optionally with a
-// real window manager (openbox), driven with xdotool and wmctrl and read back with ImageMagick's
-// `import -window`. Without a window manager keyboard focus follows the pointer.
+// real window manager (openbox, or the tiling i3, driven with i3-msg), driven with xdotool and wmctrl and
+// read back with ImageMagick's `import -window`. Without a window manager keyboard focus follows the pointer.
 #pragma once
 
 #include <signal.h>
@@ -9,7 +9,7 @@
 
 class XSession : public WindowSystem {
 public:
-    enum class WindowManager { None, Openbox };
+    enum class WindowManager { None, Openbox, I3 };
     struct Options {
         WindowManager windowManager = WindowManager::None;
         // When not 0, the Xft.dpi resource the desktop announces to its programs (96 is 1x, 192 is 2x).
@@ -26,7 +26,7 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     bool started() const override { return !display_.empty() && (windowManager_ == WindowManager::None || wmReady_); }
-    std::string name() const override { return windowManager_ == WindowManager::None ? "x11" : "x11-openbox"; }
+    std::string name() const override;
     const std::string& display() const { return display_; }
     // The authority file holding the server's cookie, for XAUTHORITY: the server refuses clients without it.
     const std::string& authority() const { return authority_; }
@@ -46,6 +46,8 @@ public:
     void killServer() const { server_->sendSignal(SIGKILL); }
     // Moves a window's top-left corner on the screen, so that large sizes still fit the screen.
     void moveWindow(const std::string& window, int x, int y) const;
+    // Sends i3 a command (i3-msg), such as "workspace 2"; true when i3 took it.
+    bool i3Command(const std::string& command) const;
     // Runs a command on this display; true when it exits 0.
     bool run(const std::string& command) const;
     // Runs a command on this display and returns what it printed, trimmed.

@@ -38,9 +38,10 @@ program_packages=(
 bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick valgrind shellcheck clang-format-19
-  # the end-to-end tests' window manager (openbox, driven by wmctrl) and headless Wayland compositor (sway,
-  # with wayvnc for virtual input devices, grim for screenshots, jq to read its window tree)
-  openbox wmctrl sway wayvnc grim jq
+  # the end-to-end tests' window managers (openbox, driven by wmctrl; the tiling i3, whose i3-wm package
+  # holds i3 and i3-msg) and headless Wayland compositor (sway, with wayvnc for virtual input devices, grim
+  # for screenshots, jq to read its window tree)
+  openbox wmctrl i3-wm sway wayvnc grim jq
   # the validators of the desktop entry and AppStream metainfo, and man for the manual page
   desktop-file-utils appstream man-db
 )
@@ -72,7 +73,7 @@ bench_needs=(
   "pc:gtest|GoogleTest" "pc:gmock|GoogleMock" "pc:benchmark|Google Benchmark" "tool:Xvfb|Xvfb" "tool:xdotool|xdotool"
   "tool:xprop|xprop" "tool:import|ImageMagick" "tool:valgrind|valgrind" "tool:shellcheck|ShellCheck"
   "tool:clang-format-19|clang-format 19"
-  "tool:openbox|openbox" "tool:wmctrl|wmctrl" "tool:sway|sway"
+  "tool:openbox|openbox" "tool:wmctrl|wmctrl" "tool:i3|i3" "tool:sway|sway"
   "tool:wayvnc|wayvnc" "tool:grim|grim" "tool:jq|jq" "tool:stdbuf|stdbuf"
   "tool:desktop-file-validate|desktop-file-utils" "tool:appstreamcli|AppStream" "tool:man|man"
   "font:DejaVu|DejaVu fonts (the reference images need \"Sans\" to be DejaVu Sans)"

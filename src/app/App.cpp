@@ -10,6 +10,7 @@
 #include "platform/DisplayConnection.h"
 #include "platform/SoftwareGl.h"
 #include "platform/X11ErrorGuard.h"
+#include "platform/X11Visibility.h"
 
 namespace {
 
@@ -152,6 +153,9 @@ bool App::createRenderers() {
         std::cerr << "Failed to create SDL renderer: " << SDL_GetError() << std::endl;
         return false;
     }
+    // A withdrawn or wholly covered X11 window reaches the loop as hidden or occluded (the GL renderer may
+    // have made the X window anew, which must ask for visibility events again).
+    watchX11Visibility(window_);
 
     const Layout& layout = scene_.layout();
     renderer_ = std::make_unique<Renderer>(sdlRenderer_, layout.pixelWidth, layout.pixelHeight);
