@@ -59,7 +59,6 @@ inline const std::string drawAndPresent = "draw+present";  // + ", " and a rende
 inline const std::string startUp = "start-up to the first frame";
 inline const std::string damage = "whole frames and damage";                 // + ", " and a render path's name
 inline const std::string programPerFrame = "program at scale 2, 1920x1080";  // + ", " and a render path's name
-inline const std::string minimised = "program minimised";
 }  // namespace figures
 
 // Every frame of a run is at a different moment of the animation, 16 ms apart, as in the program.

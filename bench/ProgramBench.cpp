@@ -1,7 +1,8 @@
 // The real program as a user runs it, measured from outside: on an X server of the benchmark's own at
 // display scale 2 (Xft.dpi 192), its window made 3840x2160 pixels (a 1920x1080 scene), the processor time
 // per presented frame of all its threads, from /proc, with the frames counted by the present counter
-// (PresentCounter.cpp) loaded into it; and minimised under openbox, its share of a core. When the
+// (PresentCounter.cpp) loaded into it. (That a minimised window costs next to nothing is the end-to-end
+// test Minimised.AMinimisedWindowWaitsForTheWindowSystemAndARestoredOneAnimatesAgain.) When the
 // environment variable LUMIVANE_BASELINE_PROGRAM names another build of the program (one from before a
 // change), that one runs in turn with this build's, round by round, and the counters set the two side by
 // side.
@@ -55,10 +56,10 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout = s
     return true;
 }
 
-// Runs `program` in the session with the present counter loaded; once its window is up (at the given size,
-// or minimised) and a second has passed, measures it for `seconds`, then ends it.
+// Runs `program` in the session with the present counter loaded; once its window is up at the given size
+// and a second has passed, measures it for `seconds`, then ends it.
 std::optional<Measured> measure(const XSession& x, const std::string& program, ChildProcess::Environment environment,
-                                int width, int height, bool minimised, double seconds) {
+                                int width, int height, double seconds) {
     char file[] = "/tmp/lumivane-presents-XXXXXX";
     const int fd = mkstemp(file);
     if (fd < 0) {
@@ -78,10 +79,6 @@ std::optional<Measured> measure(const XSession& x, const std::string& program, C
         if (ready && width > 0) {
             x.resize(window, width, height);
             ready = waitFor([&] { return x.size(window, w, h) && w == width && h == height; });
-        }
-        if (ready && minimised) {
-            x.run("xdotool windowminimize " + window);
-            ready = waitFor([&] { return x.run("xprop -id " + window + " _NET_WM_STATE | grep -q HIDDEN"); });
         }
         if (ready) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -105,13 +102,13 @@ struct Pair {
     bool failed = false;
 };
 
-Pair inTurn(const XSession& x, const ChildProcess::Environment& environment, int width, int height, bool minimised,
-            int rounds, double seconds) {
+Pair inTurn(const XSession& x, const ChildProcess::Environment& environment, int width, int height, int rounds,
+            double seconds) {
     const char* baseline = getenv("LUMIVANE_BASELINE_PROGRAM");
     Pair pair;
     pair.withBaseline = baseline != nullptr && *baseline != '\0';
     const auto add = [&](Measured& total, const char* program) {
-        const std::optional<Measured> m = measure(x, program, environment, width, height, minimised, seconds);
+        const std::optional<Measured> m = measure(x, program, environment, width, height, seconds);
         pair.failed = pair.failed || !m;
         if (m) {
             total.cpuSeconds += m->cpuSeconds;
@@ -136,10 +133,6 @@ double perFrameMs(const Measured& m) {
     return m.frames > 0 ? m.cpuSeconds / static_cast<double>(m.frames) * 1e3 : 0;
 }
 
-double shareOfACore(const Measured& m) {
-    return m.wallSeconds > 0 ? m.cpuSeconds / m.wallSeconds : 0;
-}
-
 // Processor time per presented frame at display scale 2, a 1920x1080 scene.
 void perFrame(benchmark::State& state, RenderPath path) {
     XSession x(XSession::Options{.xftDpi = 192, .screenWidth = 3840, .screenHeight = 2160});
@@ -152,7 +145,7 @@ void perFrame(benchmark::State& state, RenderPath path) {
         environment = {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
     }
     for (auto _ : state) {
-        const Pair pair = inTurn(x, environment, 3840, 2160, false, 3, 2.0);
+        const Pair pair = inTurn(x, environment, 3840, 2160, 3, 2.0);
         if (pair.failed || pair.own.frames == 0) {
             state.SkipWithError("the program did not run its window at 3840x2160");
             return;
@@ -169,29 +162,6 @@ void perFrame(benchmark::State& state, RenderPath path) {
     }
 }
 
-// The share of a core the program uses while a window manager keeps it minimised, at 800x600.
-void minimised(benchmark::State& state) {
-    XSession x(XSession::WindowManager::Openbox);
-    if (!x.started()) {
-        state.SkipWithError("Xvfb with openbox did not start");
-        return;
-    }
-    for (auto _ : state) {
-        const Pair pair = inTurn(x, {}, 0, 0, true, 1, 3.0);
-        if (pair.failed) {
-            state.SkipWithError("the program's window could not be minimised");
-            return;
-        }
-        state.SetIterationTime(pair.own.cpuSeconds);
-        state.counters["share"] = shareOfACore(pair.own);
-        state.counters["frames"] = static_cast<double>(pair.own.frames);
-        if (pair.withBaseline) {
-            state.counters["baseline_share"] = shareOfACore(pair.baseline);
-            state.counters["baseline_frames"] = static_cast<double>(pair.baseline.frames);
-        }
-    }
-}
-
 }  // namespace
 
 namespace bench {
@@ -204,7 +174,6 @@ void registerProgram() {
             ->Iterations(1)
             ->Repetitions(1);
     }
-    figure(figures::minimised, minimised, Sizes::None)->Iterations(1)->Repetitions(1);
 }
 
 }  // namespace bench

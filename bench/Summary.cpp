@@ -128,12 +128,11 @@ int SummaryReporter::printSummary() const {
     targets.push_back({figures::drawAndPresent + ", software", {800, 600}, "of16ms", false, 0.2});
     // Drawing only what changed: a 1920x1080 scene at scale 2 within 60 % of the frame period on the software
     // path; the real program's processor time per frame against the baseline build's, when one was given
-    // (LUMIVANE_BASELINE_PROGRAM); and next to none while minimised.
+    // (LUMIVANE_BASELINE_PROGRAM).
     targets.push_back({figures::damage + ", software", {}, "of16ms", false, 0.6, "1920/1080/200"});
     const std::string baseline = "LUMIVANE_BASELINE_PROGRAM";
     targets.push_back({figures::programPerFrame + ", software", {}, "x_cpu", false, 0.5, "", baseline});
     targets.push_back({figures::programPerFrame + ", default", {}, "x_cpu", false, 0.75, "", baseline});
-    targets.push_back({figures::minimised, {}, "share", false, 0.01});
     std::printf("\n\nTargets:\n");
     for (const Target& t : targets) {
         const std::string name = !t.args.empty()    ? t.figure + "/" + t.args
