@@ -17,6 +17,7 @@
 #include "drawing/Scene.h"
 #include "harness/Canvas.h"
 #include "harness/Events.h"
+#include "harness/FailureImages.h"
 #include "harness/Faults.h"
 #include "harness/Peers.h"
 
@@ -83,33 +84,14 @@ int differingPixels(const SDL_Surface* actual, cairo_surface_t* expected, uint32
     return differing;
 }
 
-// The frame, the expected one and a difference image (white where they differ) in the test output folder.
-void writeImages(const SDL_Surface* actual, cairo_surface_t* expected, const std::string& name) {
-    const int w = cairo_image_surface_get_width(expected), h = cairo_image_surface_get_height(expected);
-    Canvas shown(w, h), difference(w, h);
-    cairo_surface_flush(shown.surface());
-    cairo_surface_flush(difference.surface());
-    for (int y = 0; y < h; ++y) {
-        const auto* a =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(actual->pixels) + y * actual->pitch);
-        const auto* e = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
-                                                          y * cairo_image_surface_get_stride(expected));
-        auto* s = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shown.surface()) +
-                                              y * cairo_image_surface_get_stride(shown.surface()));
-        auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(difference.surface()) +
-                                              y * cairo_image_surface_get_stride(difference.surface()));
-        for (int x = 0; x < w; ++x) {
-            s[x] = a[x] | 0xff000000u;
-            d[x] = ((a[x] ^ e[x]) & 0x00ffffffu) ? 0xffffffffu : 0xff000000u;
-        }
-    }
-    cairo_surface_mark_dirty(shown.surface());
-    cairo_surface_mark_dirty(difference.surface());
-    std::filesystem::create_directories(LUMIVANE_TEST_OUTPUT_DIR);
-    const std::string base = std::string(LUMIVANE_TEST_OUTPUT_DIR) + "/" + name;
-    cairo_surface_write_to_png(shown.surface(), (base + "-actual.png").c_str());
-    cairo_surface_write_to_png(expected, (base + "-expected.png").c_str());
-    cairo_surface_write_to_png(difference.surface(), (base + "-difference.png").c_str());
+// The frame, the expected one and their difference in the test output folder; the SDL surface holds one
+// 32-bit word a pixel, as Cairo's ARGB32 does.
+std::string writeImages(const SDL_Surface* actual, cairo_surface_t* expected, const std::string& name) {
+    cairo_surface_t* out = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(actual->pixels), CAIRO_FORMAT_ARGB32, actual->w, actual->h, actual->pitch);
+    const std::string written = writeFailureImages(name, out, expected);
+    cairo_surface_destroy(out);
+    return written;
 }
 
 // A desktop scaled as X11 and Windows scale one: larger windows, a pixel per window coordinate, so that the
@@ -215,9 +197,9 @@ TEST_P(DamageTest, EveryDamageDrawnFrameIsTheWholeFrameAndSoIsWhatTheWindowShows
         const std::string at = std::string(param.name) + "-frame" + std::to_string(frame);
         const SDL_Surface* drawn = RendererTestPeer::sdlSurface(presenter);
         if (const int differing = differingPixels(drawn, whole->surface(), 0xffffffffu); differing > 0) {
-            writeImages(drawn, whole->surface(), "damage-" + at + "-surface");
+            const std::string images = writeImages(drawn, whole->surface(), "damage-" + at + "-surface");
             FAIL() << "frame " << frame << " (clock " << Peer::animationTime(app) << " s): " << differing
-                   << " pixels of the drawn surface differ from the whole frame";
+                   << " pixels of the drawn surface differ from the whole frame; see " << images;
         }
         SDL_Surface* shown = SDL_RenderReadPixels(Peer::sdlRenderer(app), nullptr);
         ASSERT_NE(shown, nullptr) << SDL_GetError();
@@ -230,11 +212,11 @@ TEST_P(DamageTest, EveryDamageDrawnFrameIsTheWholeFrameAndSoIsWhatTheWindowShows
             ASSERT_NE(shown, nullptr) << SDL_GetError();
         }
         const int differing = differingPixels(shown, whole->surface(), 0x00ffffffu);
-        if (differing > 0) {
-            writeImages(shown, whole->surface(), "damage-" + at + "-window");
-        }
+        const std::string images =
+            differing > 0 ? writeImages(shown, whole->surface(), "damage-" + at + "-window") : "";
         SDL_DestroySurface(shown);
-        ASSERT_EQ(differing, 0) << "frame " << frame << ": pixels the window shows differ from the whole frame";
+        ASSERT_EQ(differing, 0) << "frame " << frame << ": pixels the window shows differ from the whole frame; see "
+                                << images;
         ++compared;
     }
     EXPECT_GT(compared, framesPerScale - 10) << "frames drawn and compared";

@@ -1,17 +1,17 @@
 // One whole frame at time 0 compared with the reference images kept in tests/data: at one pixel per scene
 // unit, and at two as on a high-density display (text is hinted in device pixels, so the 2x image is drawn
-// at that scale, not enlarged). Every channel of every pixel must be within 2 levels; on a mismatch the actual image
-// and a difference image are written beside each other in the build's test output folder, so a person can look. The
-// frame away from its three texts is compared on its own too, which holds in any font (the Windows build draws another
-// "Sans").
+// at that scale, not enlarged). Every channel of every pixel must be within 2 levels; on a mismatch the
+// drawn, the expected and a difference image are written side by side in the build's test output folder
+// (harness/FailureImages.h), so a person can look. The frame away from its three texts is compared on its
+// own too, which holds in any font (the Windows build draws another "Sans").
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "drawing/Scene.h"
 #include "harness/Canvas.h"
+#include "harness/FailureImages.h"
 
 namespace {
 
@@ -34,9 +34,8 @@ Box textBox(const std::string& text, double x, double y, double size) {
             static_cast<int>(x + size * static_cast<double>(text.size()) + 1), static_cast<int>(y + size / 2 + 1)};
 }
 
-// Pixels inside any of `skipped` are left out of the comparison (and black in the difference image).
-Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_surface_t* difference,
-                   const std::vector<Box>& skipped = {}) {
+// Pixels inside any of `skipped` are left out of the comparison.
+Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, const std::vector<Box>& skipped = {}) {
     Comparison result;
     const int w = cairo_image_surface_get_width(actual), h = cairo_image_surface_get_height(actual);
     for (int y = 0; y < h; ++y) {
@@ -44,8 +43,6 @@ Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_sur
                                                           y * cairo_image_surface_get_stride(actual));
         const auto* e = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
                                                           y * cairo_image_surface_get_stride(expected));
-        auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(difference) +
-                                              y * cairo_image_surface_get_stride(difference));
         for (int x = 0; x < w; ++x) {
             bool skip = false;
             for (const Box& box : skipped) {
@@ -54,12 +51,8 @@ Comparison compare(cairo_surface_t* actual, cairo_surface_t* expected, cairo_sur
             const int pixelWorst = skip ? 0 : maxChannelDifference(a[x], e[x]);
             result.worst = std::max(result.worst, pixelWorst);
             result.differing += pixelWorst > tolerance;
-            // Red where beyond tolerance, grey where within it, black where equal.
-            const uint32_t level = std::min(255, pixelWorst * 32);
-            d[x] = pixelWorst > tolerance ? 0xffff0000u : 0xff000000u | level << 16 | level << 8 | level;
         }
     }
-    cairo_surface_mark_dirty(difference);
     return result;
 }
 
@@ -80,19 +73,11 @@ void expectReferenceFrame(const std::string& name, const std::string& reference,
     ASSERT_EQ(cairo_image_surface_get_width(expected), w);
     ASSERT_EQ(cairo_image_surface_get_height(expected), h);
 
-    cairo_surface_t* difference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    const Comparison result = compare(actual.surface(), expected, difference, skipped);
+    const Comparison result = compare(actual.surface(), expected, skipped);
     if (result.differing > 0) {
-        const std::filesystem::path out = LUMIVANE_TEST_OUTPUT_DIR;
-        std::filesystem::create_directories(out);
-        const std::string actualPath = (out / (name + "-actual.png")).string();
-        const std::string differencePath = (out / (name + "-difference.png")).string();
-        cairo_surface_write_to_png(actual.surface(), actualPath.c_str());
-        cairo_surface_write_to_png(difference, differencePath.c_str());
         ADD_FAILURE() << result.differing << " pixels differ by more than " << tolerance << " (worst " << result.worst
-                      << "); see " << actualPath << " and " << differencePath;
+                      << "); see " << writeFailureImages(name, actual.surface(), expected, tolerance);
     }
-    cairo_surface_destroy(difference);
     cairo_surface_destroy(expected);
 }
 
