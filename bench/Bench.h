@@ -59,6 +59,8 @@ inline const std::string drawAndPresent = "draw+present";  // + ", " and a rende
 inline const std::string startUp = "start-up to the first frame";
 inline const std::string damage = "whole frames and damage";                 // + ", " and a render path's name
 inline const std::string programPerFrame = "program at scale 2, 1920x1080";  // + ", " and a render path's name
+inline const std::string withoutAGpu = "program without a GPU";  // "/2": 3840x2160 at scale 2; "/1": 800x600
+inline const std::string unseen = "program unseen";              // + ", " and how the desktop hides it
 }  // namespace figures
 
 // Every frame of a run is at a different moment of the animation, 16 ms apart, as in the program.

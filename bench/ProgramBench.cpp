@@ -2,7 +2,9 @@
 // display scale 2 (Xft.dpi 192), its window made 3840x2160 pixels (a 1920x1080 scene), the processor time
 // per presented frame of all its threads, from /proc, with the frames counted by the present counter
 // (PresentCounter.cpp) loaded into it. (That a minimised window costs next to nothing is the end-to-end
-// test Minimised.AMinimisedWindowWaitsForTheWindowSystemAndARestoredOneAnimatesAgain.) When the
+// test Minimised.AMinimisedWindowWaitsForTheWindowSystemAndARestoredOneAnimatesAgain.) Without a GPU, the
+// renderer the program picks against SDL's OpenGL renderer on llvmpipe, in turn; and its share of a core in
+// each state where the desktop hides it: covered whole, on another workspace, in sway's scratchpad. When the
 // environment variable LUMIVANE_BASELINE_PROGRAM names another build of the program (one from before a
 // change), that one runs in turn with this build's, round by round, and the counters set the two side by
 // side.
@@ -15,12 +17,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "Bench.h"
 #include "harness/Process.h"
+#include "harness/ScreenCover.h"
+#include "harness/WaylandSession.h"
 #include "harness/XSession.h"
 
 namespace {
@@ -56,10 +61,14 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout = s
     return true;
 }
 
-// Runs `program` in the session with the present counter loaded; once its window is up at the given size
-// and a second has passed, measures it for `seconds`, then ends it.
-std::optional<Measured> measure(const XSession& x, const std::string& program, ChildProcess::Environment environment,
-                                int width, int height, double seconds) {
+// What is done to the program's window before it is measured (minimise it, cover it, ...); true once done.
+using WindowStep = std::function<bool(const std::string& window)>;
+
+// Runs `program` in the session with the present counter loaded; once its window is up (at the given size),
+// `before` has been done to it when given, and a second has passed, measures it for `seconds`, then ends it.
+std::optional<Measured> measure(const WindowSystem& x, const std::string& program,
+                                ChildProcess::Environment environment, int width, int height, const WindowStep& before,
+                                double seconds) {
     char file[] = "/tmp/lumivane-presents-XXXXXX";
     const int fd = mkstemp(file);
     if (fd < 0) {
@@ -79,6 +88,9 @@ std::optional<Measured> measure(const XSession& x, const std::string& program, C
         if (ready && width > 0) {
             x.resize(window, width, height);
             ready = waitFor([&] { return x.size(window, w, h) && w == width && h == height; });
+        }
+        if (ready && before) {
+            ready = before(window);
         }
         if (ready) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -108,7 +120,7 @@ Pair inTurn(const XSession& x, const ChildProcess::Environment& environment, int
     Pair pair;
     pair.withBaseline = baseline != nullptr && *baseline != '\0';
     const auto add = [&](Measured& total, const char* program) {
-        const std::optional<Measured> m = measure(x, program, environment, width, height, seconds);
+        const std::optional<Measured> m = measure(x, program, environment, width, height, nullptr, seconds);
         pair.failed = pair.failed || !m;
         if (m) {
             total.cpuSeconds += m->cpuSeconds;
@@ -127,6 +139,10 @@ Pair inTurn(const XSession& x, const ChildProcess::Environment& environment, int
         add(ownFirst ? pair.baseline : pair.own, ownFirst ? baseline : LUMIVANE_EXECUTABLE);
     }
     return pair;
+}
+
+double shareOfACore(const Measured& m) {
+    return m.wallSeconds > 0 ? m.cpuSeconds / m.wallSeconds : 0;
 }
 
 double perFrameMs(const Measured& m) {
@@ -162,6 +178,117 @@ void perFrame(benchmark::State& state, RenderPath path) {
     }
 }
 
+// Without a GPU: the renderer the program picks on Mesa's llvmpipe (SDL's software renderer) against SDL's
+// OpenGL renderer there, named in SDL_RENDER_DRIVER, in turn for three rounds of two seconds, each round
+// starting with the other. Density 2 is a 3840x2160 window at display scale 2 (a 1920x1080 scene);
+// density 1 the 800x600 window the program opens.
+void withoutAGpu(benchmark::State& state) {
+    const bool dense = state.range(0) == 2;
+    XSession x(dense ? XSession::Options{.xftDpi = 192, .screenWidth = 3840, .screenHeight = 2160}
+                     : XSession::Options{});
+    if (!x.started()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    const ChildProcess::Environment picked = {{"SDL_RENDER_DRIVER", ChildProcess::unset},
+                                              {"SDL_FRAMEBUFFER_ACCELERATION", ChildProcess::unset}};
+    const ChildProcess::Environment gl = {{"SDL_RENDER_DRIVER", "opengl"},
+                                          {"SDL_FRAMEBUFFER_ACCELERATION", ChildProcess::unset}};
+    const int width = dense ? 3840 : 0;
+    const int height = dense ? 2160 : 0;
+    for (auto _ : state) {
+        Measured own;
+        Measured onGl;
+        for (int round = 0; round < 3; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool ownTurn = (turn == 0) == (round % 2 == 0);
+                const std::optional<Measured> m =
+                    measure(x, LUMIVANE_EXECUTABLE, ownTurn ? picked : gl, width, height, nullptr, 2.0);
+                if (!m || m->frames == 0) {
+                    state.SkipWithError("the program did not run its window");
+                    return;
+                }
+                Measured& total = ownTurn ? own : onGl;
+                total.cpuSeconds += m->cpuSeconds;
+                total.wallSeconds += m->wallSeconds;
+                total.frames += m->frames;
+            }
+        }
+        state.SetIterationTime(perFrameMs(own) / 1e3);
+        state.counters["cpu_ms"] = perFrameMs(own);
+        state.counters["fps"] = static_cast<double>(own.frames) / own.wallSeconds;
+        state.counters["gl_cpu_ms"] = perFrameMs(onGl);
+        state.counters["gl_fps"] = static_cast<double>(onGl.frames) / onGl.wallSeconds;
+        state.counters["x_gl"] = perFrameMs(onGl) > 0 ? perFrameMs(own) / perFrameMs(onGl) : 0;
+        state.counters["share"] = shareOfACore(own);
+        state.counters["gl_share"] = shareOfACore(onGl);
+    }
+}
+
+// The desktops and the ways they hide a window that the program's unseen figures try.
+enum class Hidden {
+    CoveredUnderOpenbox,
+    CoveredWithoutWindowManager,
+    OtherWorkspaceUnderI3,
+    OtherWorkspaceUnderSway,
+    ScratchpadUnderSway
+};
+
+// The program's share of a core for 3 s while the desktop hides its 800x600 window, and the frames it
+// presented meanwhile.
+void unseen(benchmark::State& state, Hidden hidden) {
+    std::unique_ptr<WindowSystem> session;
+    switch (hidden) {
+    case Hidden::CoveredUnderOpenbox:
+        session = std::make_unique<XSession>(XSession::WindowManager::Openbox);
+        break;
+    case Hidden::CoveredWithoutWindowManager:
+        session = std::make_unique<XSession>();
+        break;
+    case Hidden::OtherWorkspaceUnderI3:
+        session = std::make_unique<XSession>(XSession::WindowManager::I3);
+        break;
+    case Hidden::OtherWorkspaceUnderSway:
+    case Hidden::ScratchpadUnderSway:
+        session = std::make_unique<WaylandSession>();
+        break;
+    }
+    if (!session->started()) {
+        state.SkipWithError((session->name() + " did not start").c_str());
+        return;
+    }
+    ScreenCover cover;
+    const WindowStep hide = [&](const std::string& window) {
+        switch (hidden) {
+        case Hidden::CoveredUnderOpenbox:
+        case Hidden::CoveredWithoutWindowManager: {
+            const auto& x = static_cast<const XSession&>(*session);
+            setenv("XAUTHORITY", x.authority().c_str(), 1);
+            return cover.show(x.display());
+        }
+        case Hidden::OtherWorkspaceUnderI3:
+            return static_cast<const XSession&>(*session).i3Command("workspace 2");
+        case Hidden::OtherWorkspaceUnderSway:
+            return static_cast<const WaylandSession&>(*session).run("swaymsg workspace 2");
+        case Hidden::ScratchpadUnderSway:
+            return static_cast<const WaylandSession&>(*session).run("swaymsg '[con_id=" + window +
+                                                                    "] move scratchpad'");
+        }
+        return false;
+    };
+    for (auto _ : state) {
+        const std::optional<Measured> m = measure(*session, LUMIVANE_EXECUTABLE, {}, 0, 0, hide, 3.0);
+        cover.hide();
+        if (!m) {
+            state.SkipWithError("the program's window could not be hidden");
+            return;
+        }
+        state.SetIterationTime(m->cpuSeconds);
+        state.counters["share"] = shareOfACore(*m);
+        state.counters["frames"] = static_cast<double>(m->frames);
+    }
+}
+
 }  // namespace
 
 namespace bench {
@@ -171,6 +298,17 @@ void registerProgram() {
         figure(
             figures::programPerFrame + ", " + path.name, [path](benchmark::State& state) { perFrame(state, path); },
             Sizes::None)
+            ->Iterations(1)
+            ->Repetitions(1);
+    }
+    figure(figures::withoutAGpu, withoutAGpu, Sizes::None)->Arg(2)->Arg(1)->Iterations(1)->Repetitions(1);
+    for (const auto& [name, hidden] : {std::pair<const char*, Hidden>{"covered, openbox", Hidden::CoveredUnderOpenbox},
+                                       {"covered, no window manager", Hidden::CoveredWithoutWindowManager},
+                                       {"another workspace, i3", Hidden::OtherWorkspaceUnderI3},
+                                       {"another workspace, sway", Hidden::OtherWorkspaceUnderSway},
+                                       {"scratchpad, sway", Hidden::ScratchpadUnderSway}}) {
+        figure(
+            figures::unseen + ", " + name, [hidden](benchmark::State& state) { unseen(state, hidden); }, Sizes::None)
             ->Iterations(1)
             ->Repetitions(1);
     }

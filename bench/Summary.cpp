@@ -133,6 +133,12 @@ int SummaryReporter::printSummary() const {
     const std::string baseline = "LUMIVANE_BASELINE_PROGRAM";
     targets.push_back({figures::programPerFrame + ", software", {}, "x_cpu", false, 0.5, "", baseline});
     targets.push_back({figures::programPerFrame + ", default", {}, "x_cpu", false, 0.75, "", baseline});
+    // Without a GPU, the renderer the program picks against llvmpipe's OpenGL at scale 2; and next to
+    // nothing in every unseen state the desktop reports.
+    targets.push_back({figures::withoutAGpu, {}, "x_gl", false, 0.1, "2"});
+    for (const char* hidden : {"covered, openbox", "covered, no window manager", "another workspace, i3"}) {
+        targets.push_back({figures::unseen + ", " + hidden, {}, "share", false, 0.01});
+    }
     std::printf("\n\nTargets:\n");
     for (const Target& t : targets) {
         const std::string name = !t.args.empty()    ? t.figure + "/" + t.args

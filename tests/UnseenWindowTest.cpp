@@ -2,7 +2,6 @@
 // process on a real X server: a window on another of i3's workspaces, and one covered whole by another
 // window where no compositor runs (openbox, and no window manager at all). While it cannot be seen no frame
 // is presented; seen again, frames come again.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "harness/Faults.h"
 #include "harness/Patience.h"
 #include "harness/Peers.h"
+#include "harness/ScreenCover.h"
 #include "harness/XSession.h"
 
 namespace {
@@ -45,81 +45,11 @@ bool reaches(App& app, bool presenting) {
     return false;
 }
 
-// A window of another X client over the whole screen, above the application's: override-redirect, so
-// that no window manager frames or places it. Xlib is opened here as SDL opens it, with its structures laid
-// out as <X11/Xlib.h> has them.
-class Cover {
-public:
-    Cover() : xlib_(dlopen("libX11.so.6", RTLD_NOW)) {}
-    ~Cover() {
-        hide();
-        if (xlib_ != nullptr) {
-            dlclose(xlib_);
-        }
-    }
-    Cover(const Cover&) = delete;
-    Cover& operator=(const Cover&) = delete;
-
-    bool show(const std::string& displayName) {
-        using OpenDisplayCall = void* (*)(const char*);
-        using DefaultRootWindowCall = unsigned long (*)(void*);
-        using CreateWindowCall = unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned, int,
-                                                   unsigned, void*, unsigned long, SetWindowAttributes*);
-        using WindowCall = int (*)(void*, unsigned long);
-        using SyncCall = int (*)(void*, int);
-        if (xlib_ == nullptr || (display_ = call<OpenDisplayCall>("XOpenDisplay")(displayName.c_str())) == nullptr) {
-            return false;
-        }
-        SetWindowAttributes attributes{};
-        attributes.overrideRedirect = 1;
-        window_ = call<CreateWindowCall>("XCreateWindow")(
-            display_, call<DefaultRootWindowCall>("XDefaultRootWindow")(display_), 0, 0, 4096, 4096, 0, 0, inputOutput,
-            nullptr, overrideRedirectBit | backPixelBit, &attributes);
-        call<WindowCall>("XMapRaised")(display_, window_);
-        call<SyncCall>("XSync")(display_, 0);
-        return window_ != 0;
-    }
-    bool hide() {
-        using CloseDisplayCall = int (*)(void*);
-        if (display_ == nullptr) {
-            return false;
-        }
-        // Closing the connection destroys its window.
-        call<CloseDisplayCall>("XCloseDisplay")(display_);
-        display_ = nullptr;
-        window_ = 0;
-        return true;
-    }
-
-private:
-    struct SetWindowAttributes {
-        unsigned long backgroundPixmap, backgroundPixel, borderPixmap, borderPixel;
-        int bitGravity, winGravity, backingStore;
-        unsigned long backingPlanes, backingPixel;
-        int saveUnder;
-        long eventMask, doNotPropagateMask;
-        int overrideRedirect;
-        unsigned long colormap, cursor;
-    };
-    static constexpr unsigned inputOutput = 1;
-    static constexpr unsigned long backPixelBit = 1UL << 1;
-    static constexpr unsigned long overrideRedirectBit = 1UL << 9;
-
-    template <typename Call>
-    Call call(const char* name) const {
-        return reinterpret_cast<Call>(dlsym(xlib_, name));
-    }
-
-    void* xlib_;
-    void* display_ = nullptr;
-    unsigned long window_ = 0;
-};
-
 struct Unseen {
     const char* name;
     XSession::WindowManager windowManager;
-    std::function<bool(const XSession&, Cover&)> hide;
-    std::function<bool(const XSession&, Cover&)> show;
+    std::function<bool(const XSession&, ScreenCover&)> hide;
+    std::function<bool(const XSession&, ScreenCover&)> show;
     // The render driver named in SDL_RENDER_DRIVER, or null for the program's own choice. SDL's GL renderer
     // makes the X window anew, which must ask for visibility events again.
     const char* renderDriver = nullptr;
@@ -129,17 +59,17 @@ void PrintTo(const Unseen& unseen, std::ostream* out) {
     *out << unseen.name;
 }
 
-bool cover(const XSession& x, Cover& cover) {
+bool cover(const XSession& x, ScreenCover& cover) {
     return cover.show(x.display());
 }
-bool uncover(const XSession&, Cover& cover) {
+bool uncover(const XSession&, ScreenCover& cover) {
     return cover.hide();
 }
 
 const Unseen unseenCases[] = {
     {"I3AnotherWorkspace", XSession::WindowManager::I3,
-     [](const XSession& x, Cover&) { return x.i3Command("workspace 2"); },
-     [](const XSession& x, Cover&) { return x.i3Command("workspace 1"); }},
+     [](const XSession& x, ScreenCover&) { return x.i3Command("workspace 2"); },
+     [](const XSession& x, ScreenCover&) { return x.i3Command("workspace 1"); }},
     {"OpenboxCoveredWhole", XSession::WindowManager::Openbox, cover, uncover},
     {"X11CoveredWhole", XSession::WindowManager::None, cover, uncover},
 // SDL's GL-backed drivers leak on their own under the sanitizer (see the Makefile's test-asan).
@@ -169,7 +99,7 @@ TEST_P(UnseenX11Window, PresentsNoFrameWhileItCannotBeSeenAndFramesComeAgainOnce
             ASSERT_STREQ(SDL_GetRendererName(Peer::sdlRenderer(app)), GetParam().renderDriver);
         }
         ASSERT_TRUE(reaches(app, true)) << "no frames once shown";
-        Cover cover;
+        ScreenCover cover;
         ASSERT_TRUE(GetParam().hide(x, cover));
         ASSERT_TRUE(reaches(app, false)) << "frames go on while the window cannot be seen";
         EXPECT_EQ(presentsWithin(app, std::chrono::seconds(1)), 0) << "frames presented in a second unseen";
