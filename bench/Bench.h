@@ -61,6 +61,7 @@ inline const std::string damage = "whole frames and damage";                 // 
 inline const std::string programPerFrame = "program at scale 2, 1920x1080";  // + ", " and a render path's name
 inline const std::string withoutAGpu = "program without a GPU";  // "/2": 3840x2160 at scale 2; "/1": 800x600
 inline const std::string unseen = "program unseen";              // + ", " and how the desktop hides it
+inline const std::string uploadOffsets = "upload from rows at other offsets, software, 3840x2160";
 }  // namespace figures
 
 // Every frame of a run is at a different moment of the animation, 16 ms apart, as in the program.

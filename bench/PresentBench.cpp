@@ -1,13 +1,19 @@
 // The presenter over real SDL renderers under the offscreen video driver: the upload and present alone, a
-// whole drawn and presented frame next to two designs a user might pick instead, and a rebuild at a new
-// size; and a whole drawn and presented frame on a headless Wayland compositor.
+// whole drawn and presented frame next to two designs a user might pick instead, a rebuild at a new size,
+// and the upload from rows at other offsets from the texture's; and a whole drawn and presented frame on a
+// headless Wayland compositor.
 #include <cairo.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Bench.h"
 #include "drawing/Scene.h"
+#include "harness/Peers.h"
 #include "renderer/Renderer.h"
 
 namespace {
@@ -174,6 +180,67 @@ void alternatives(benchmark::State& state, RenderPath path) {
                   [&](FrameSize size, SDL_Renderer* sdl, Renderer& renderer) { designs(state, size, sdl, renderer); });
 }
 
+// The upload of a whole 3840x2160 frame on the software renderer, whose texture is an SDL surface in CPU
+// memory: from the presenter's own surface, which SDL's allocator places as it places the texture's, and
+// from a copy of it whose rows start 4, 16, 32 and 48 bytes further modulo 64 from the texture's rows
+// (the same pitch, so every row keeps the offset), each timed in turn in every iteration. A copy from an
+// unlucky offset can cost several times more with some processors and memcpy implementations. The
+// benchmark's time is the presenter's own upload; off4_ms ... off48_ms and worst_x (the slowest offset
+// against it) come as counters.
+void uploadOffsets(benchmark::State& state) {
+    constexpr FrameSize size{3840, 2160};
+    SdlWindow window(size, offscreenPaths[0]);
+    Renderer renderer(window.renderer(), size.width, size.height);
+    if (!window.started(state, renderer)) {
+        return;
+    }
+    drawFrame(renderer.beginFrame(), {size.width, size.height, 1.0, 0.0f, placedButton(size)});
+    cairo_surface_flush(cairo_get_target(renderer.beginFrame()));
+    SDL_Surface* own = RendererTestPeer::sdlSurface(renderer);
+    SDL_Texture* texture = RendererTestPeer::texture(renderer);
+    void* texturePixels = nullptr;
+    int texturePitch = 0;
+    if (!SDL_LockTexture(texture, nullptr, &texturePixels, &texturePitch)) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_UnlockTexture(texture);
+    const size_t bytes = static_cast<size_t>(own->pitch) * size.height;
+    constexpr int offsets[] = {4, 16, 32, 48};
+    std::vector<std::vector<unsigned char>> copies;
+    std::vector<const unsigned char*> starts;
+    for (const int offset : offsets) {
+        copies.emplace_back(bytes + 128);
+        const auto base = reinterpret_cast<uintptr_t>(copies.back().data());
+        const uintptr_t wanted = (reinterpret_cast<uintptr_t>(texturePixels) + offset) % 64;
+        unsigned char* start = copies.back().data() + (wanted + 64 - base % 64) % 64;
+        std::memcpy(start, own->pixels, bytes);
+        starts.push_back(start);
+    }
+    const auto upload = [&](const void* pixels) {
+        const auto start = Clock::now();
+        SDL_UpdateTexture(texture, nullptr, pixels, own->pitch);
+        return secondsSince(start);
+    };
+    double ownTotal = 0;
+    double offsetTotals[4] = {};
+    for (auto _ : state) {
+        const double seconds = upload(own->pixels);
+        state.SetIterationTime(seconds);
+        ownTotal += seconds;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            offsetTotals[i] += upload(starts[i]);
+        }
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    double worst = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        state.counters["off" + std::to_string(offsets[i]) + "_ms"] = offsetTotals[i] / iterations * 1e3;
+        worst = std::max(worst, offsetTotals[i]);
+    }
+    state.counters["worst_x"] = ownTotal > 0 ? worst / ownTotal : 0;
+}
+
 }  // namespace
 
 namespace bench {
@@ -189,6 +256,7 @@ void registerPresenting() {
             figure(name + ", " + path.name, run, sizes);
         }
     }
+    figure(figures::uploadOffsets, uploadOffsets, Sizes::None);
     for (const RenderPath path : waylandPaths) {
         if (waylandAvailable()) {
             figure(

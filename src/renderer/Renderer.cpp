@@ -168,6 +168,11 @@ void Renderer::cleanup() {
 bool Renderer::createSurfaces() {
     // New buffers hold nothing yet.
     damageAll();
+    // Keep this surface from SDL's allocator: it places these pixels as it places those of the software
+    // renderer's texture (aligned alike, at the same offset into a page for frames of this size), so every
+    // row of the upload copies between addresses at the same offset modulo 64. A copy between rows at other
+    // offsets from each other can cost several times as much with some processors and memcpy routines; the
+    // bench figure "upload from rows at other offsets" times it.
     sdlSurface_ = SDL_CreateSurface(width_, height_, SDL_PIXELFORMAT_ARGB8888);
     if (sdlSurface_ == nullptr) {
         std::cerr << "Failed to create SDL surface: " << SDL_GetError() << std::endl;
