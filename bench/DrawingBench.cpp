@@ -8,6 +8,7 @@
 #include "Bench.h"
 #include "drawing/Drawing.h"
 #include "drawing/Scene.h"
+#include "drawing/SceneLayout.h"
 #include "harness/Canvas.h"
 
 namespace {
@@ -20,7 +21,8 @@ void drawing(benchmark::State& state, Draw draw) {
     const FrameSize size = frameSize(state);
     // Painted once, so the first iteration draws over a whole frame.
     Canvas canvas(size.width, size.height);
-    Drawing::clearBackground(canvas.cr(), 0.1, 0.1, 0.15);
+    Drawing::clearBackground(canvas.cr(), SceneLayout::background.r, SceneLayout::background.g,
+                             SceneLayout::background.b);
     CircleButton button;
     placeButton(button, size.width, size.height);
     MemoryFloor floor(size.bytes());
@@ -37,8 +39,10 @@ void scaledFrame(benchmark::State& state) {
     const FrameSize scene{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
     const FrameSize pixels{scene.width * 2, scene.height * 2};
     Canvas scaled(pixels.width, pixels.height), single(scene.width, scene.height);
-    Drawing::clearBackground(scaled.cr(), 0.1, 0.1, 0.15);
-    Drawing::clearBackground(single.cr(), 0.1, 0.1, 0.15);
+    Drawing::clearBackground(scaled.cr(), SceneLayout::background.r, SceneLayout::background.g,
+                             SceneLayout::background.b);
+    Drawing::clearBackground(single.cr(), SceneLayout::background.r, SceneLayout::background.g,
+                             SceneLayout::background.b);
     CircleButton button;
     placeButton(button, scene.width, scene.height);
     MemoryFloor floor(pixels.bytes());
@@ -75,7 +79,8 @@ namespace bench {
 void registerDrawing() {
     figure("background clear", [](benchmark::State& state) {
         drawing(state, [](cairo_t* cr, FrameSize, const CircleButton&, float) {
-            Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
+            Drawing::clearBackground(cr, SceneLayout::background.r, SceneLayout::background.g,
+                                     SceneLayout::background.b);
         });
     });
     figure("scene", [](benchmark::State& state) {

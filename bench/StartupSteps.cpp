@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "drawing/Drawing.h"
 #include "drawing/Scene.h"
+#include "drawing/SceneLayout.h"
 #include "renderer/Renderer.h"
 
 namespace {
@@ -51,7 +52,8 @@ int main() {
         CircleButton button;
         placeButton(button, 800, 600);
         cairo_t* cr = renderer.beginFrame();
-        Drawing::drawText(cr, "Lumivane Demo", 220, 30, 24);
+        const SceneLayout::Text heading = SceneLayout::heading(800);
+        Drawing::drawText(cr, heading.text, heading.x, heading.y, heading.size);
         steps.mark("first text draw (font configuration)");
         drawFrame(cr, {800, 600, 1.0, 0.0f, button});
         cairo_surface_flush(cairo_get_target(cr));

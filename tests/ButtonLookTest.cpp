@@ -7,14 +7,15 @@
 #include <cmath>
 
 #include "drawing/Drawing.h"
+#include "drawing/SceneLayout.h"
 #include "harness/ButtonColours.h"
 #include "harness/Canvas.h"
 
 namespace {
 
 constexpr double cx = 150, cy = 150, radius = 60;
-constexpr Rgb backdrop{0.1, 0.1, 0.15};
-constexpr Rgb defaultColour{0.4, 0.7, 1.0};
+constexpr Rgb backdrop{SceneLayout::background.r, SceneLayout::background.g, SceneLayout::background.b};
+constexpr Rgb defaultColour{SceneLayout::buttonColour.r, SceneLayout::buttonColour.g, SceneLayout::buttonColour.b};
 
 struct State {
     const char* name;

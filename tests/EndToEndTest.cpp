@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "drawing/Scene.h"
+#include "drawing/SceneLayout.h"
 #include "harness/ButtonColours.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr Rgb background{0.1, 0.1, 0.15};
+constexpr Rgb background{SceneLayout::background.r, SceneLayout::background.g, SceneLayout::background.b};
 
 // Inside the button (radius 60 around (650, 300)) but off the face the checks sample (radius 55), so that a
 // pointer image drawn into the screenshot, as on Wayland, never covers what is compared.

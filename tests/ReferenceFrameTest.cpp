@@ -29,9 +29,10 @@ struct Box {
 
 // Where one line of text may ink, from its baseline origin and size: no glyph of a Latin sans face is wider
 // than an em, rises more than an em above the baseline or reaches half an em below it.
-Box textBox(const std::string& text, double x, double y, double size) {
-    return {static_cast<int>(x - size / 2), static_cast<int>(y - size - 1),
-            static_cast<int>(x + size * static_cast<double>(text.size()) + 1), static_cast<int>(y + size / 2 + 1)};
+Box textBox(const SceneLayout::Text& t) {
+    const double length = static_cast<double>(std::string(t.text).size());
+    return {static_cast<int>(t.x - t.size / 2), static_cast<int>(t.y - t.size - 1),
+            static_cast<int>(t.x + t.size * length + 1), static_cast<int>(t.y + t.size / 2 + 1)};
 }
 
 // Pixels inside any of `skipped` are left out of the comparison.
@@ -87,11 +88,15 @@ TEST(ReferenceFrame, WholeFrameAtTimeZeroMatchesTheReferenceImageAtEachScale) {
 }
 
 // The three texts as the scene places them in an 800x600 frame: heading, footer hint, and the resting
-// button's label (button at 650, 300).
+// button's label.
 TEST(ReferenceFrame, FrameAwayFromItsTextsMatchesTheReferenceImageInAnyFont) {
+    namespace L = SceneLayout;
+    CircleButton button;
+    placeButton(button, 800, 600);
+    const L::Text label{L::buttonLabel.text, button.x + L::buttonLabel.x, button.y + L::buttonLabel.y,
+                        L::buttonLabel.size};
     expectReferenceFrame("frame-800x600-t0-text-free", "frame-800x600-t0", 1.0,
-                         {textBox("Lumivane Demo", 220, 30, 24), textBox("Press ESC to exit", 20, 582, 12),
-                          textBox("Click!", 626, 305, 16)});
+                         {textBox(L::heading(800)), textBox(L::footer(600)), textBox(label)});
 }
 
 }  // namespace

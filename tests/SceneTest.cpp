@@ -7,11 +7,14 @@
 
 #include "drawing/Drawing.h"
 #include "drawing/Scene.h"
+#include "drawing/SceneLayout.h"
 #include "harness/Canvas.h"
 
 namespace {
 
-constexpr Rgb background{0.1, 0.1, 0.15};
+namespace L = SceneLayout;
+
+constexpr Rgb background{L::background.r, L::background.g, L::background.b};
 
 // The scene as the window shows it: background first, then the scene.
 void drawScene(const Canvas& canvas, float time) {
@@ -36,20 +39,35 @@ struct NamedPoint {
 // Points at layout positions relative to the window edges, with the colours that reach them at time 0.
 std::vector<NamedPoint> pointsInTheClear(int width, int height) {
     const Rgb bg = quantised(background);
-    const Rgb disc1{0.2, 0.6, 1.0}, disc2{0.3, 0.7, 1.0}, disc3{0.4, 0.8, 1.0};
-    const int cx = width / 2, cy = height / 2 + 50;
+    const auto rgb = [](const L::Colour& c) { return Rgb{c.r, c.g, c.b}; };
+    const Rgb disc1 = rgb(L::discs[0].colour), disc2 = rgb(L::discs[1].colour), disc3 = rgb(L::discs[2].colour);
+    // At time 0 the discs' centre has drifted down by its whole vertical reach.
+    const int cx = width / 2, cy = height / 2 + static_cast<int>(L::discDriftY);
+    const L::Rect p = L::panel, orange = L::card(0, width), green = L::card(1, width), plate = L::footerPlate(height);
+    const auto at = [](const L::Rect& r, double fx, double fy) {
+        return std::pair{static_cast<int>(r.x + r.w * fx), static_cast<int>(r.y + r.h * fy)};
+    };
+    const auto panelPoint = [&](const char* name, double fx, double fy) {
+        const auto [x, y] = at(p, fx, fy);
+        return NamedPoint{name, x, y, gradientRectangleColour(x, y, p.x, p.y, p.w, p.h)};
+    };
+    const auto [orangeX, orangeY] = at(orange, 0.5, 0.5);
+    const auto [greenX, greenY] = at(green, 0.25, 0.2);
     return {
-        {"panel near its top-left corner", 60, 60, gradientRectangleColour(60, 60, 50, 50, 200, 150)},
-        {"panel centre", 150, 125, gradientRectangleColour(150, 125, 50, 50, 200, 150)},
-        {"panel near its bottom-right corner", 240, 190, gradientRectangleColour(240, 190, 50, 50, 200, 150)},
-        {"orange card", width - 150, 100, over({1.0, 0.5, 0.2}, 0.8, bg)},
-        {"green card", width - 200, 190, over({0.2, 1.0, 0.5}, 0.8, bg)},
-        {"footer plate, left of the text", 13, height - 25, over({0, 0, 0}, 0.5, bg)},
-        {"footer plate, above the text", 70, height - 38, over({0, 0, 0}, 0.5, bg)},
-        {"outer disc only", cx - 70, cy, over(disc1, 0.3, bg)},
-        {"outer and middle discs", cx - 50, cy, over(disc2, 0.6, over(disc1, 0.3, bg))},
+        panelPoint("panel near its top-left corner", 0.05, 0.0667),
+        panelPoint("panel centre", 0.5, 0.5),
+        panelPoint("panel near its bottom-right corner", 0.95, 0.9334),
+        {"orange card", orangeX, orangeY, over(rgb(L::cardColours[0]), L::cardColours[0].a, bg)},
+        {"green card", greenX, greenY, over(rgb(L::cardColours[1]), L::cardColours[1].a, bg)},
+        {"footer plate, left of the text", static_cast<int>(plate.x) + 3, static_cast<int>(plate.y) + 15,
+         over({0, 0, 0}, L::footerPlateColour.a, bg)},
+        {"footer plate, above the text", static_cast<int>(plate.x) + 60, static_cast<int>(plate.y) + 2,
+         over({0, 0, 0}, L::footerPlateColour.a, bg)},
+        {"outer disc only", cx - 70, cy, over(disc1, L::discs[0].colour.a, bg)},
+        {"outer and middle discs", cx - 50, cy,
+         over(disc2, L::discs[1].colour.a, over(disc1, L::discs[0].colour.a, bg))},
         {"all three discs at the centre", cx, cy, disc3},
-        {"background between panel and discs", 290, 100, bg},
+        {"background between panel and discs", static_cast<int>(p.x + p.w) + 40, 100, bg},
     };
 }
 

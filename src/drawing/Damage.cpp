@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -52,8 +53,13 @@ Box circleBox(double cx, double cy, double radius) {
 
 // Where one line of text may ink from its baseline origin and size: no glyph of a Latin sans face is wider
 // than an em, rises more than an em above the baseline or reaches half an em below it.
-Box textBox(double x, double y, double size, int characters) {
-    return {x - size / 2, y - size - 1, x + size * characters + 1, y + size / 2 + 1};
+Box textBox(const SceneLayout::Text& t) {
+    const auto characters = static_cast<double>(std::strlen(t.text));
+    return {t.x - t.size / 2, t.y - t.size - 1, t.x + t.size * characters + 1, t.y + t.size / 2 + 1};
+}
+
+Box box(const SceneLayout::Rect& r) {
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
 }  // namespace
@@ -62,45 +68,46 @@ std::array<Box, movingRegionCount> movingRegions(int width, int height, float ti
     const Drawing::MovingParts parts = Drawing::movingParts(width, height, time);
     std::array<Box, movingRegionCount> regions;
     auto region = regions.begin();
-    *region++ = circleBox(parts.discCentre.x, parts.discCentre.y, Drawing::outerDiscRadius);
+    *region++ = circleBox(parts.discCentre.x, parts.discCentre.y, SceneLayout::outerDiscRadius);
     // A stroke reaches half its width either side of its line, so a box that much larger holds it, caps
     // included.
     for (const Segment& wave : parts.waves) {
-        *region++ = around(wave, Drawing::waveLineWidth / 2);
+        *region++ = around(wave, SceneLayout::waveLineWidth / 2);
     }
     for (int piece = 0; piece < curvePieces; ++piece) {
         *region++ = pieceBox(parts.curve, static_cast<double>(piece) / curvePieces,
-                             static_cast<double>(piece + 1) / curvePieces, Drawing::curveLineWidth / 2);
+                             static_cast<double>(piece + 1) / curvePieces, SceneLayout::curveLineWidth / 2);
     }
     return regions;
 }
 
 Box buttonRegion(const CircleButton& b) {
-    // The same offsets as the button's drawing: the face sinks two units when pressed, the shadow sits two
-    // right and four down, the halo reaches 1.4 radii, the rim's stroke one unit beyond the face.
-    const double faceY = b.y + (b.pressed ? 2.0 : 0.0);
-    Box region = united(circleBox(b.x, b.y, b.radius * 1.4), circleBox(b.x, faceY, b.radius + 1));
+    using namespace SceneLayout;
+    // The button's drawing: the face sinks when pressed, the shadow sits below and right of it, the halo
+    // reaches beyond the face, the rim's stroke half its width beyond it.
+    const double faceY = b.y + (b.pressed ? buttonSink : 0.0);
+    Box region =
+        united(circleBox(b.x, b.y, b.radius * buttonHaloReach), circleBox(b.x, faceY, b.radius + buttonRimWidth / 2));
     if (!b.pressed) {
-        region = united(region, circleBox(b.x + 2, b.y + 4, b.radius));
+        region = united(region, circleBox(b.x + buttonShadowX, b.y + buttonShadowY, b.radius));
     }
-    return united(region, textBox(b.x - 24, faceY + 5, 16, 6));
+    return united(region, textBox({buttonLabel.text, b.x + buttonLabel.x, faceY + buttonLabel.y, buttonLabel.size}));
 }
 
 std::array<Box, wholeLayerCount> wholeLayers(int width, int height, float time, const CircleButton& button) {
     const Drawing::MovingParts parts = Drawing::movingParts(width, height, time);
     std::array<Box, wholeLayerCount> layers;
     auto layer = layers.begin();
-    // The fixed layout of the scene's drawing (src/drawing/Drawing.cpp).
-    *layer++ = {50, 50, 250, 200};
-    *layer++ = circleBox(parts.discCentre.x, parts.discCentre.y, Drawing::outerDiscRadius);
-    *layer++ = {width - 250.0, 50, width - 50.0, 150};
-    *layer++ = {width - 250.0, 170, width - 50.0, 270};
+    *layer++ = box(SceneLayout::panel);
+    *layer++ = circleBox(parts.discCentre.x, parts.discCentre.y, SceneLayout::outerDiscRadius);
+    *layer++ = box(SceneLayout::card(0, width));
+    *layer++ = box(SceneLayout::card(1, width));
     for (const Segment& wave : parts.waves) {
-        *layer++ = around(wave, Drawing::waveLineWidth / 2);
+        *layer++ = around(wave, SceneLayout::waveLineWidth / 2);
     }
-    *layer++ = textBox(width / 2.0 - 180, 30, 24, 13);
-    *layer++ = {10, height - 40.0, 130, height - 10.0};
-    *layer++ = textBox(20, height - 18, 12, 17);
+    *layer++ = textBox(SceneLayout::heading(width));
+    *layer++ = box(SceneLayout::footerPlate(height));
+    *layer++ = textBox(SceneLayout::footer(height));
     *layer++ = buttonRegion(button);
     return layers;
 }

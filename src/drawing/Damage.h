@@ -16,7 +16,7 @@
 // The curve is cut into this many pieces, each boxed on its own: one box around an S-curve that spans the
 // window would hold most of the window.
 inline constexpr int curvePieces = 16;
-inline constexpr int movingRegionCount = 1 + Drawing::waveLineCount + curvePieces;
+inline constexpr int movingRegionCount = 1 + SceneLayout::waveLineCount + curvePieces;
 
 // Where the moving parts of a `width` x `height` scene paint at `time`, strokes included: the three discs
 // (one box), each wave line, and each piece of the curve. Always in this order, so that the regions of two
@@ -29,5 +29,5 @@ Box buttonRegion(const CircleButton& button);
 
 // The layers a clip must hold whole or not at all, each one's box: the panel, the discs, the cards, each
 // wave line, the heading, the footer's plate and text, and the button. All but the background and the curve.
-inline constexpr int wholeLayerCount = 8 + Drawing::waveLineCount;
+inline constexpr int wholeLayerCount = 8 + SceneLayout::waveLineCount;
 std::array<Box, wholeLayerCount> wholeLayers(int width, int height, float time, const CircleButton& button);

@@ -59,9 +59,10 @@ void drawLine(cairo_t* cr, double x1, double y1, double x2, double y2, double li
 
 void drawGradientRectangle(cairo_t* cr, double x, double y, double w, double h) {
     cairo_pattern_t* gradient = cairo_pattern_create_linear(x, y, x + w, y + h);
-    cairo_pattern_add_color_stop_rgb(gradient, 0.0, 0.8, 0.2, 0.8);
-    cairo_pattern_add_color_stop_rgb(gradient, 0.5, 0.4, 0.2, 0.8);
-    cairo_pattern_add_color_stop_rgb(gradient, 1.0, 0.2, 0.2, 0.8);
+    for (int i = 0; i < 3; ++i) {
+        const SceneLayout::Colour& stop = SceneLayout::panelStops[i];
+        cairo_pattern_add_color_stop_rgb(gradient, SceneLayout::panelStopOffsets[i], stop.r, stop.g, stop.b);
+    }
     cairo_rectangle(cr, x, y, w, h);
     cairo_set_source(cr, gradient);
     cairo_fill(cr);
@@ -84,94 +85,100 @@ void drawText(cairo_t* cr, const char* text, double x, double y, double fontSize
 }
 
 MovingParts movingParts(int width, int height, float time) {
+    using namespace SceneLayout;
     MovingParts parts;
     // The horizontal drift and the curve's swing are computed in single precision, like the clock itself.
-    parts.discCentre = {width / 2.0 + static_cast<double>(std::sin(time) * 100.0f),
-                        height / 2.0 + std::cos(time * 0.7) * 50.0};
+    parts.discCentre = {width / 2.0 + static_cast<double>(std::sin(time) * discDriftX),
+                        height / 2.0 + std::cos(time * 0.7) * discDriftY};
 
     // The S-curve: fixed ends, control points swinging in opposite directions.
-    const double curveOffset = static_cast<double>(std::sin(time * 2.0f) * 50.0f);
-    parts.curve[0] = {50, static_cast<double>(height - 100)};
-    parts.curve[1] = {150, (height - 200) + curveOffset};
-    parts.curve[2] = {static_cast<double>(width - 150), (height - 200) - curveOffset};
-    parts.curve[3] = {static_cast<double>(width - 50), static_cast<double>(height - 100)};
+    const double curveOffset = static_cast<double>(std::sin(time * 2.0f) * curveSwing);
+    parts.curve[0] = {curveInset, static_cast<double>(height - curveRise)};
+    parts.curve[1] = {curveControlInset, (height - 2 * curveRise) + curveOffset};
+    parts.curve[2] = {width - curveControlInset, (height - 2 * curveRise) - curveOffset};
+    parts.curve[3] = {width - curveInset, static_cast<double>(height - curveRise)};
 
-    // Ten wave lines, each half a radian ahead of the one above.
+    // The wave lines, each half a radian ahead of the one above.
     for (int i = 0; i < waveLineCount; ++i) {
-        const double offset = std::sin(time + i * 0.5) * 20;
-        const int y = 300 + i * 15;
-        parts.waves[i] = {{50, static_cast<double>(y)}, {250, y + offset}};
+        const double offset = std::sin(time + i * wavePhaseStep) * waveSwing;
+        const int y = waveTop + i * waveSpacing;
+        parts.waves[i] = {{waveLeft, static_cast<double>(y)}, {waveRight, y + offset}};
     }
     return parts;
 }
 
 void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
+    using namespace SceneLayout;
     const MovingParts parts = movingParts(width, height, time);
 
-    drawGradientRectangle(cr, 50, 50, 200, 150);
+    drawGradientRectangle(cr, panel.x, panel.y, panel.w, panel.h);
 
-    // Three translucent discs stacked on one centre.
+    // Three translucent discs stacked on one centre; the innermost is opaque.
     const Point centre = parts.discCentre;
-    cairo_set_source_rgba(cr, 0.2, 0.6, 1.0, 0.3);
-    drawCircle(cr, centre.x, centre.y, outerDiscRadius);
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 0.3, 0.7, 1.0, 0.6);
-    drawCircle(cr, centre.x, centre.y, 60);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0.4, 0.8, 1.0);
-    drawCircle(cr, centre.x, centre.y, 40);
-    cairo_fill(cr);
+    for (const Disc& disc : discs) {
+        if (disc.colour.a < 1) {
+            cairo_set_source_rgba(cr, disc.colour.r, disc.colour.g, disc.colour.b, disc.colour.a);
+        } else {
+            cairo_set_source_rgb(cr, disc.colour.r, disc.colour.g, disc.colour.b);
+        }
+        drawCircle(cr, centre.x, centre.y, disc.radius);
+        cairo_fill(cr);
+    }
 
     // Two cards anchored to the right edge.
-    cairo_set_source_rgba(cr, 1.0, 0.5, 0.2, 0.8);
-    drawRoundedRectangle(cr, width - 250, 50, 200, 100, 15);
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 0.2, 1.0, 0.5, 0.8);
-    drawRoundedRectangle(cr, width - 250, 170, 200, 100, 15);
-    cairo_fill(cr);
+    for (int i = 0; i < 2; ++i) {
+        const Rect c = card(i, width);
+        cairo_set_source_rgba(cr, cardColours[i].r, cardColours[i].g, cardColours[i].b, cardColours[i].a);
+        drawRoundedRectangle(cr, c.x, c.y, c.w, c.h, cardCorner);
+        cairo_fill(cr);
+    }
 
     const Point* curve = parts.curve;
-    cairo_set_source_rgb(cr, 1.0, 0.8, 0.2);
+    cairo_set_source_rgb(cr, curveColour.r, curveColour.g, curveColour.b);
     cairo_set_line_width(cr, curveLineWidth);
     cairo_move_to(cr, curve[0].x, curve[0].y);
     cairo_curve_to(cr, curve[1].x, curve[1].y, curve[2].x, curve[2].y, curve[3].x, curve[3].y);
     cairo_stroke(cr);
 
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
+    cairo_set_source_rgba(cr, waveColour.r, waveColour.g, waveColour.b, waveColour.a);
     for (const Segment& wave : parts.waves) {
         drawLine(cr, wave.from.x, wave.from.y, wave.to.x, wave.to.y, waveLineWidth);
     }
 
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    drawText(cr, "Lumivane Demo", width / 2.0 - 180, 30, 24);
+    const Text title = heading(width);
+    cairo_set_source_rgb(cr, headingColour.r, headingColour.g, headingColour.b);
+    drawText(cr, title.text, title.x, title.y, title.size);
 
     // The footer hint on its dark plate, anchored to the bottom edge.
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
-    drawRoundedRectangle(cr, 10, height - 40, 120, 30, 5);
+    const Rect plate = footerPlate(height);
+    cairo_set_source_rgba(cr, footerPlateColour.r, footerPlateColour.g, footerPlateColour.b, footerPlateColour.a);
+    drawRoundedRectangle(cr, plate.x, plate.y, plate.w, plate.h, footerPlateCorner);
     cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
-    drawText(cr, "Press ESC to exit", 20, height - 18, 12);
+    const Text hint = footer(height);
+    cairo_set_source_rgb(cr, footerColour.r, footerColour.g, footerColour.b);
+    drawText(cr, hint.text, hint.x, hint.y, hint.size);
 }
 
 void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r, double g, double b, bool hovered,
                       bool pressed, bool moreContrast) {
+    using namespace SceneLayout;
     // A pressed button sinks two pixels into where its shadow was; a hovered one is lighter.
-    const double offsetY = pressed ? 2.0 : 0.0;
+    const double offsetY = pressed ? buttonSink : 0.0;
     const double brighten = hovered ? 0.15 : 0.0;
 
     // Halo: a coloured ring that fades in and out, fixed at the resting centre.
-    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, radius * 0.5, cx, cy, radius * 1.4);
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, radius * 0.5, cx, cy, radius * buttonHaloReach);
     cairo_pattern_add_color_stop_rgba(glow, 0.0, r, g, b, 0.0);
     cairo_pattern_add_color_stop_rgba(glow, 0.7, r, g, b, hovered ? 0.4 : 0.2);
     cairo_pattern_add_color_stop_rgba(glow, 1.0, r, g, b, 0.0);
     cairo_set_source(cr, glow);
-    drawCircle(cr, cx, cy, radius * 1.4);
+    drawCircle(cr, cx, cy, radius * buttonHaloReach);
     cairo_fill(cr);
     cairo_pattern_destroy(glow);
 
     if (!pressed) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
-        drawCircle(cr, cx + 2, cy + 4, radius);
+        drawCircle(cr, cx + buttonShadowX, cy + buttonShadowY, radius);
         cairo_fill(cr);
     }
 
@@ -206,7 +213,7 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
     cairo_stroke(cr);
 
     cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
-    cairo_set_line_width(cr, 2);
+    cairo_set_line_width(cr, buttonRimWidth);
     drawCircle(cr, cx, cy + offsetY, radius);
     cairo_stroke(cr);
 
@@ -215,7 +222,7 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
     const bool darkLabel = moreContrast && contrast(1.0, luminance(faceR, faceG, faceB)) < readableContrast;
     const double label = darkLabel ? 0.0 : 1.0;
     cairo_set_source_rgb(cr, label, label, label);
-    drawText(cr, "Click!", cx - 24, cy + 5 + offsetY, 16);
+    drawText(cr, buttonLabel.text, cx + buttonLabel.x, cy + buttonLabel.y + offsetY, buttonLabel.size);
 }
 
 }  // namespace Drawing

@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include "drawing/SceneLayout.h"
+
 namespace Drawing {
 
 // Painters: draw at once. They set the context's source, line width and font as they need and leave them so.
@@ -29,12 +31,9 @@ void drawRoundedRectangle(cairo_t* cr, double x, double y, double w, double h, d
 // animation clock in seconds.
 void drawShapesDemo(cairo_t* cr, int width, int height, float time);
 
-// The scene's moving parts and their sizes. drawShapesDemo draws them from these figures, and the frame's
-// damage (src/drawing/Damage.h) is worked out from the same ones, so the two cannot drift apart.
-inline constexpr double outerDiscRadius = 80;  // the largest of the three discs, which all share one centre
-inline constexpr double curveLineWidth = 3;
-inline constexpr int waveLineCount = 10;
-inline constexpr double waveLineWidth = 2;
+// The scene's moving parts. drawShapesDemo draws them from these figures and the layout (drawing/SceneLayout.h),
+// and the frame's damage (src/drawing/Damage.h) is worked out from the same ones, so the two cannot drift
+// apart.
 
 struct Point {
     double x;
@@ -50,7 +49,7 @@ struct Segment {
 struct MovingParts {
     Point discCentre;
     Point curve[4];  // start, first and second control point, end
-    Segment waves[waveLineCount];
+    Segment waves[SceneLayout::waveLineCount];
 };
 
 MovingParts movingParts(int width, int height, float time);

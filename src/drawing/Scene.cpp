@@ -3,15 +3,8 @@
 
 #include "drawing/Drawing.h"
 
-namespace {
-
-// The button sits 150 scene units left of the right edge at half height.
-constexpr int buttonInsetFromRight = 150;
-
-}  // namespace
-
 void placeButton(CircleButton& button, int width, int height) {
-    button.x = width - buttonInsetFromRight;
+    button.x = width - SceneLayout::buttonInsetFromRight;
     button.y = height / 2.0;
 }
 
@@ -19,7 +12,7 @@ void drawFrame(cairo_t* cr, const Frame& frame) {
     const CircleButton& b = frame.button;
     cairo_save(cr);
     cairo_scale(cr, frame.scale, frame.scale);
-    Drawing::clearBackground(cr, 0.1, 0.1, 0.15);
+    Drawing::clearBackground(cr, SceneLayout::background.r, SceneLayout::background.g, SceneLayout::background.b);
     Drawing::drawShapesDemo(cr, frame.width, frame.height, frame.animationTime);
     Drawing::drawCircleButton(cr, b.x, b.y, b.radius, b.r, b.g, b.b, b.hovered, b.pressed, b.moreContrast);
     cairo_restore(cr);

@@ -7,6 +7,8 @@
 
 #include <numbers>
 
+#include "drawing/SceneLayout.h"
+
 // Every motion in the scene repeats after 20π seconds (periods 2π, 20π/7 and π).
 inline constexpr double animationLoopSeconds = 20.0 * std::numbers::pi;
 
@@ -14,16 +16,17 @@ inline constexpr double animationLoopSeconds = 20.0 * std::numbers::pi;
 struct CircleButton {
     double x = 0.0;
     double y = 0.0;
-    double radius = 60.0;
-    double r = 0.4;
-    double g = 0.7;
-    double b = 1.0;
+    double radius = SceneLayout::buttonRadius;
+    double r = SceneLayout::buttonColour.r;
+    double g = SceneLayout::buttonColour.g;
+    double b = SceneLayout::buttonColour.b;
     bool hovered = false;       // the pointer was over it at the last motion event
     bool pressed = false;       // the left button went down on it and has not been released yet
     bool moreContrast = false;  // the user asked for more contrast: a flat face, a label that reads on it
 };
 
-// Puts the button 150 scene units left of the right edge at half height; its radius and colour stay.
+// Puts the button SceneLayout::buttonInsetFromRight scene units left of the right edge at half height; its radius
+// and colour stay.
 void placeButton(CircleButton& button, int width, int height);
 
 // What one frame shows: the scene's size, its scale, the moment of the animation and the button. The drawing
