@@ -59,13 +59,13 @@ using XGetWindowPropertyCall = int (*)(void* display, XWindow window, XAtom prop
                                        unsigned long* items, unsigned long* bytesAfter, unsigned char** value);
 using XFreeCall = int (*)(void* data);
 
+// The window watched now. Xlib's calls are looked up where they are made, never kept: SDL may unload its
+// Xlib when it shuts down, and the hook outlives that.
 struct Watch {
     void* display = nullptr;
     XWindow window = 0;
     SDL_WindowID id = 0;
     XAtom wmState = 0;
-    XGetWindowPropertyCall getWindowProperty = nullptr;
-    XFreeCall free = nullptr;
 };
 Watch watch;
 
@@ -78,19 +78,23 @@ void push(SDL_EventType type) {
 
 // The window manager's WM_STATE of the watched window: Withdrawn when it has none.
 long wmState() {
+    const auto getProperty =
+        reinterpret_cast<XGetWindowPropertyCall>(loadedSymbol("libX11.so.6", "XGetWindowProperty"));
+    const auto freeData = reinterpret_cast<XFreeCall>(loadedSymbol("libX11.so.6", "XFree"));
     XAtom type = 0;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* value = nullptr;
     long state = withdrawnState;
-    if (watch.getWindowProperty(watch.display, watch.window, watch.wmState, 0, 2, 0, watch.wmState, &type, &format,
-                                &items, &after, &value) == 0 &&
+    if (getProperty != nullptr && freeData != nullptr &&
+        getProperty(watch.display, watch.window, watch.wmState, 0, 2, 0, watch.wmState, &type, &format, &items, &after,
+                    &value) == 0 &&
         value != nullptr && format == 32 && items >= 1) {
         state = reinterpret_cast<const long*>(value)[0];
     }
-    if (value != nullptr) {
-        watch.free(value);
+    if (value != nullptr && freeData != nullptr) {
+        freeData(value);
     }
     return state;
 }
@@ -138,7 +142,7 @@ bool watchX11Visibility(SDL_Window* window) {
     }
     // SDL's own mask, and visibility events besides.
     selectInput(display, xwindow, attributes.yourEventMask | visibilityChangeMask);
-    watch = {display, xwindow, SDL_GetWindowID(window), internAtom(display, "WM_STATE", 0), getProperty, freeData};
+    watch = {display, xwindow, SDL_GetWindowID(window), internAtom(display, "WM_STATE", 0)};
     SDL_SetX11EventHook(seeUnseenStates, nullptr);
     return true;
 }
