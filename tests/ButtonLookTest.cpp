@@ -1,15 +1,17 @@
-// The button's look in its four states, checked against the colours its gradients give: the body's
-// two-circle radial gradient, the halo's concentric ring, and the shadow, each worked out here from the
-// drawing rules rather than read from the program.
+// The button's look in its four states: each against a reference image drawn once from the drawing rules
+// and checked by eye, and the halo's concentric ring, the shadow, the sink, the hover and the label's
+// contrast worked out here from the rules rather than read from the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "drawing/Drawing.h"
 #include "drawing/SceneLayout.h"
-#include "harness/ButtonColours.h"
 #include "harness/Canvas.h"
+#include "harness/FailureImages.h"
 
 namespace {
 
@@ -30,10 +32,6 @@ void drawButton(const Canvas& canvas, Rgb colour, State state) {
     Drawing::drawCircleButton(canvas.cr(), cx, cy, radius, colour.r, colour.g, colour.b, state.hovered, state.pressed);
 }
 
-Rgb bodyColour(double px, double py, Rgb colour, State state) {
-    return buttonBodyColour(px, py, cx, cy, radius, colour, state.hovered, state.pressed);
-}
-
 // The halo over the backdrop at a point: alpha rises from 0 to its peak at 0.7 of the way from half the
 // radius to 1.4 radii, and falls back to 0.
 Rgb haloOverBackdrop(double px, double py, Rgb colour, State state) {
@@ -42,6 +40,11 @@ Rgb haloOverBackdrop(double px, double py, Rgb colour, State state) {
     const double peak = state.hovered ? 0.4 : 0.2;
     const double alpha = t < 0.7 ? peak * t / 0.7 : peak * (1 - t) / 0.3;
     return over(colour, alpha, quantised(backdrop));
+}
+
+// Cairo keeps a colour's channels within 0..1.
+Rgb clamped(Rgb c) {
+    return {std::clamp(c.r, 0.0, 1.0), std::clamp(c.g, 0.0, 1.0), std::clamp(c.b, 0.0, 1.0)};
 }
 
 struct Point {
@@ -54,27 +57,49 @@ constexpr Point bodyPoints[] = {
     {"below the label", 0, 28}, {"lower right", 35, 35}, {"upper middle", 0, -42},
 };
 
-TEST(ButtonLook, BodyFollowsItsRadialGradientInEveryState) {
-    for (const Rgb colour : {defaultColour, Rgb{0.1, 0.5, 0.9}, Rgb{0.95, 0.3, 0.05}}) {
-        for (const State& state : states) {
-            SCOPED_TRACE(state.name);
-            Canvas canvas(300, 300);
-            drawButton(canvas, colour, state);
-            for (const Point& p : bodyPoints) {
-                const int x = static_cast<int>(cx) + p.x;
-                const int y = static_cast<int>(cy) + p.y + (state.pressed ? 2 : 0);
-                EXPECT_TRUE(opaqueNear(canvas, x, y, bodyColour(x + 0.5, y + 0.5, colour, state))) << p.name;
+// Each state, in the default colour and in one whose lightest stop clamps, against its reference image in
+// tests/data: a 180x180 canvas with the button at (90, 90), radius 60, drawn once from the drawing rules
+// and checked by eye. The label is left out, since its glyphs are the system's "Sans" (GDI's on Windows).
+TEST(ButtonLook, EachStateMatchesItsReferenceImage) {
+    constexpr int side = 180, centre = 90, tolerance = 2;
+    const struct {
+        const char* name;
+        Rgb colour;
+    } colours[] = {{"default", defaultColour}, {"orange", {0.95, 0.3, 0.05}}};
+    const char* stateNames[] = {"idle", "hovered", "pressed", "pressed-hovered"};
+    for (const auto& c : colours) {
+        for (int s = 0; s < 4; ++s) {
+            const State& state = states[s];
+            const std::string name = std::string("button-") + c.name + "-" + stateNames[s];
+            SCOPED_TRACE(name);
+            Canvas canvas(side, side);
+            Drawing::clearBackground(canvas.cr(), backdrop.r, backdrop.g, backdrop.b);
+            Drawing::drawCircleButton(canvas.cr(), centre, centre, radius, c.colour.r, c.colour.g, c.colour.b,
+                                      state.hovered, state.pressed);
+            cairo_surface_flush(canvas.surface());
+            cairo_surface_t* ref = cairo_image_surface_create_from_png(
+                (std::string(LUMIVANE_TEST_DATA_DIR) + "/" + name + ".png").c_str());
+            ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS) << "reference image missing";
+            ASSERT_EQ(cairo_image_surface_get_width(ref), side);
+            // The label's box, as the damage boxes text: an em to either side and above, half an em below.
+            const int labelY = centre + (state.pressed ? 2 : 0) + 5;
+            int differing = 0, compared = 0;
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    if (x >= centre - 32 && x < centre + 73 && y >= labelY - 17 && y < labelY + 9) {
+                        continue;
+                    }
+                    const uint32_t expected = reinterpret_cast<const uint32_t*>(
+                        cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref))[x];
+                    differing += maxChannelDifference(canvas.argb(x, y), expected) > tolerance;
+                    ++compared;
+                }
             }
+            EXPECT_GT(compared, side * side * 9 / 10);
+            EXPECT_EQ(differing, 0) << "see " << writeFailureImages(name, canvas.surface(), ref, tolerance);
+            cairo_surface_destroy(ref);
         }
     }
-}
-
-TEST(ButtonLook, InnermostStopIsClampedToOne) {
-    // Default colour, idle: (0.4, 0.7, 1.0) + 0.3 clamps to (0.7, 1.0, 1.0) at the focus.
-    Canvas canvas(300, 300);
-    drawButton(canvas, defaultColour, states[0]);
-    cairo_surface_flush(canvas.surface());
-    EXPECT_TRUE(opaqueNear(canvas, static_cast<int>(cx - 18), static_cast<int>(cy - 18), {0.7, 1.0, 1.0}, 3));
 }
 
 TEST(ButtonLook, OutsideTheFaceIsHaloAndShadowOnlyWhenRaised) {
