@@ -2,11 +2,8 @@
 // leave.
 #pragma once
 
-#include <iostream>
-#include <sstream>
-#include <string>
-
 #include "app/App.h"
+#include "harness/CerrCapture.h"
 #include "harness/RendererPeer.h"
 
 struct AppTestPeer {
@@ -24,18 +21,4 @@ struct AppTestPeer {
     static Renderer* presenter(App& app) { return app.renderer_.get(); }
     static SDL_Window* window(App& app) { return app.window_; }
     static SDL_Renderer* sdlRenderer(App& app) { return app.sdlRenderer_; }
-};
-
-// Collects what the program writes to std::cerr while it lives.
-class CerrCapture {
-public:
-    CerrCapture() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(previous_); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* previous_;
 };

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "harness/CerrCapture.h"
 #include "harness/Faults.h"
-#include "harness/Peers.h"
 #include "harness/RendererPeer.h"
 
 namespace {
