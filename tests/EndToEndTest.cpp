@@ -13,7 +13,6 @@
 
 #include "drawing/Scene.h"
 #include "drawing/SceneLayout.h"
-#include "harness/ButtonColours.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
 #include "harness/Patience.h"
@@ -289,12 +288,18 @@ TEST(WindowIcon, UnderX11TheWindowCarriesTheIconAtEverySize) {
         EXPECT_EQ(image.at(0, 0) >> 24, 0u) << "a transparent corner";
         EXPECT_EQ(image.at(image.side / 2, image.side / 2) >> 24, 255u) << "an opaque centre";
     }
-    // The small icon's centre is the button's body; the large one's halo, faint, keeps the button's own
-    // colour once its alpha is taken out (premultiplied, it would be nearly black).
+    // The small icon's centre is the button's body, as in the theme's 16-pixel reference icon (tests/data);
+    // the large one's halo, faint, keeps the button's own colour once its alpha is taken out (premultiplied,
+    // it would be nearly black).
     ASSERT_EQ(images.size(), 8u);
     const Image& small = images.front();
-    EXPECT_TRUE(isNear(small.at(8, 8) | 0xff000000u, opaque(buttonBodyColour(8.5, 8.5, 8, 8, 7, colour, false, false))))
-        << describe(small.at(8, 8));
+    cairo_surface_t* reference = cairo_image_surface_create_from_png(LUMIVANE_TEST_DATA_DIR "/icon-16.png");
+    ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
+    const uint32_t body = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(reference) +
+                                                            8 * cairo_image_surface_get_stride(reference))[8];
+    cairo_surface_destroy(reference);
+    EXPECT_TRUE(isNear(small.at(8, 8) | 0xff000000u, body))
+        << describe(small.at(8, 8)) << " against " << describe(body);
     const Image& large = images.back();
     const uint32_t halo = large.at(237, 128);
     EXPECT_GT(halo >> 24, 10u);

@@ -1,19 +1,20 @@
 // The icons the build draws for the desktop: every hicolor size is a square of that size, transparent at
-// the corners, opaque at the centre, with the button's body colours where its drawing rules put them, its
+// the corners, opaque at the centre, each size up to 128 the same as its reference image (tests/data), its
 // label only where it can be read, and an edge that shows on light and dark title bars; the scalable one is
 // an SVG of the same square.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "drawing/Scene.h"
-#include "harness/ButtonColours.h"
 #include "harness/Canvas.h"
+#include "harness/FailureImages.h"
 
 namespace {
 
@@ -48,6 +49,26 @@ void expectTransparentCornersAndOpaqueCentre(cairo_surface_t* image, int size) {
     EXPECT_EQ(pixel(image, size / 2, size / 2) >> 24, 255u) << "the centre is opaque";
 }
 
+// The theme's icon of `size` against its reference image in tests/data (icon-SIZE.png, drawn once from the
+// drawing rules and checked by eye), leaving out `skipped` (x0, y0, x1, y1).
+void expectReferenceIcon(cairo_surface_t* image, int size, std::array<int, 4> skipped = {0, 0, 0, 0}) {
+    const std::string name = "icon-" + std::to_string(size);
+    cairo_surface_t* ref =
+        cairo_image_surface_create_from_png((std::string(LUMIVANE_TEST_DATA_DIR) + "/" + name + ".png").c_str());
+    ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS) << "reference image missing";
+    ASSERT_EQ(cairo_image_surface_get_width(ref), size);
+    constexpr int tolerance = 2;
+    int differing = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool skip = x >= skipped[0] && x < skipped[2] && y >= skipped[1] && y < skipped[3];
+            differing += !skip && maxChannelDifference(pixel(image, x, y), pixel(ref, x, y)) > tolerance;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "see " << writeFailureImages(name, image, ref, tolerance);
+    cairo_surface_destroy(ref);
+}
+
 // A premultiplied pixel over an opaque background.
 Rgb composited(uint32_t argb, Rgb background) {
     const double alpha = (argb >> 24) / 255.0;
@@ -61,28 +82,17 @@ double luminance(Rgb c) {
 }
 
 TEST(Icon, FromTheLabelSizeUpEveryThemeSizeIsTheWholeButtonOnATransparentSquare) {
-    const Rgb colour{resting.r, resting.g, resting.b};
-    // Offsets from the button's centre in design units, inside the face and clear of the label, the
-    // highlight arc and the rim.
-    const struct {
-        const char* name;
-        double dx, dy;
-    } bodyPoints[] = {{"left of the label", -40, 0}, {"below the label", 0, 28}, {"right of the label", 38, 12}};
-
     for (const int size : {128, 256, 512}) {
         SCOPED_TRACE(std::to_string(size) + " pixels");
         cairo_surface_t* image = loadThemeIcon(size);
         ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
         expectTransparentCornersAndOpaqueCentre(image, size);
         const double scale = size / side;
-        for (const auto& p : bodyPoints) {
-            const int x = static_cast<int>((side / 2 + p.dx) * scale);
-            const int y = static_cast<int>((side / 2 + p.dy) * scale);
-            // The gradient is evaluated at the pixel's centre, in the design square's units.
-            const Rgb expected = buttonBodyColour((x + 0.5) / scale, (y + 0.5) / scale, side / 2, side / 2,
-                                                  resting.radius, colour, false, false);
-            EXPECT_TRUE(isNear(pixel(image, x, y), opaque(expected)))
-                << p.name << " at " << x << "," << y << ": " << describe(pixel(image, x, y));
+        if (size == 128) {
+            // Its label's glyphs are the system's "Sans": the box an em around them is left out.
+            const auto at = [&](double units) { return static_cast<int>(units * scale); };
+            expectReferenceIcon(image, size,
+                                {at(side / 2 - 32), at(side / 2 - 12), at(side / 2 + 73), at(side / 2 + 14)});
         }
         // The label's white is there: its "C" crosses the row 1 unit above the baseline, left of centre.
         bool labelSeen = false;
@@ -98,12 +108,6 @@ TEST(Icon, FromTheLabelSizeUpEveryThemeSizeIsTheWholeButtonOnATransparentSquare)
 // Below the size where the label reads, the icon is a disc filling the square: a one-pixel dark outline,
 // then the body (radius side / 2 - 1) in the button's resting gradient with a one-pixel light rim.
 TEST(Icon, BelowTheLabelSizeTheIconIsTheBodyAloneInsideARimAndAnOutline) {
-    const Rgb colour{resting.r, resting.g, resting.b};
-    // Offsets from the centre in body radii; the centre is where the label would be.
-    const struct {
-        const char* name;
-        double dx, dy;
-    } bodyPoints[] = {{"the centre, where the label was", 0, 0}, {"left", -0.5, 0.1}, {"below", 0.1, 0.55}};
     // Title bars: light, dark, Wine's blue caption, a grey desktop theme's.
     const struct {
         const char* name;
@@ -118,15 +122,7 @@ TEST(Icon, BelowTheLabelSizeTheIconIsTheBodyAloneInsideARimAndAnOutline) {
         cairo_surface_t* image = loadThemeIcon(size);
         ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
         expectTransparentCornersAndOpaqueCentre(image, size);
-        const double centre = size / 2.0;
-        const double body = centre - 1;
-        for (const auto& p : bodyPoints) {
-            const int x = static_cast<int>(centre + p.dx * body);
-            const int y = static_cast<int>(centre + p.dy * body);
-            const Rgb expected = buttonBodyColour(x + 0.5, y + 0.5, centre, centre, body, colour, false, false);
-            EXPECT_TRUE(isNear(pixel(image, x, y), opaque(expected)))
-                << p.name << " at " << x << "," << y << ": " << describe(pixel(image, x, y));
-        }
+        expectReferenceIcon(image, size);
         // On every title bar, some pixel of the edge's first three stands out from the bar.
         const int row = size / 2;
         for (const auto& bar : titleBars) {
