@@ -225,4 +225,19 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
     drawText(cr, buttonLabel.text, cx + buttonLabel.x, cy + buttonLabel.y + offsetY, buttonLabel.size);
 }
 
+void drawFocusRing(cairo_t* cr, double cx, double cy, double radius, bool pressed) {
+    // The same sinking as the face's, so the ring keeps hugging the rim.
+    const double faceY = cy + (pressed ? 2.0 : 0.0);
+    const double rimEdge = radius + 1;
+    cairo_new_path(cr);
+    cairo_set_source_rgb(cr, focusRingInnerColour.r, focusRingInnerColour.g, focusRingInnerColour.b);
+    cairo_set_line_width(cr, focusRingInnerWidth);
+    drawCircle(cr, cx, faceY, rimEdge + focusRingInnerWidth / 2);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, focusRingOuterColour.r, focusRingOuterColour.g, focusRingOuterColour.b);
+    cairo_set_line_width(cr, focusRingOuterWidth);
+    drawCircle(cr, cx, faceY, rimEdge + focusRingInnerWidth + focusRingOuterWidth / 2);
+    cairo_stroke(cr);
+}
+
 }  // namespace Drawing
