@@ -34,6 +34,8 @@ program_packages=(
   libcairo2-dev fontconfig fonts-dejavu-core
   # SDL's GL renderer and its offscreen (EGL) video driver on Mesa
   libegl-mesa0 libgl1-mesa-dri
+  # the window's tree for screen readers: ATK, published on the AT-SPI 2 bus by atk-bridge
+  libatk1.0-dev libatk-bridge2.0-dev
 )
 bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -44,6 +46,8 @@ bench_packages=(
   openbox wmctrl i3-wm sway wayvnc grim jq
   # the validators of the desktop entry and AppStream metainfo, and man for the manual page
   desktop-file-utils appstream man-db
+  # the accessibility test's private session bus, the AT-SPI bus and registry, and a real AT-SPI client
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 package_packages=(mmdebstrap git xz-utils)
 # The arm64 check's, besides the program's set: the root, Debian's cross compiler, and what the arm64 package
@@ -64,10 +68,12 @@ sdl_runtime_packages=(libdecor-0-plugin-1-cairo)
 
 # Elsewhere than Debian, each need of a set as "check|name": the check (tool:PROGRAM on PATH,
 # pc:MODULE[>=VERSION] through pkg-config, cmake:VERSION, font:FAMILY for what "Sans" resolves to, any font
-# when FAMILY is empty) and the name printed when it is missing.
+# when FAMILY is empty; linux-pc:MODULE and linux-python:MODULE, a pkg-config module or a module of the
+# system's Python that only Linux needs) and the name printed when it is missing.
 program_needs=(
   "tool:c++|a C++20 compiler" "tool:make|make" "cmake:3.25|CMake >= 3.25" "tool:pkg-config|pkg-config"
   "pc:sdl3>=3.2.0|SDL3 >= 3.2.0" "pc:cairo|Cairo" "tool:fc-match|fontconfig" "font:|a font for \"Sans\""
+  "linux-pc:atk|ATK" "linux-pc:atk-bridge-2.0|atk-bridge (AT-SPI 2)"
 )
 bench_needs=(
   "pc:gtest|GoogleTest" "pc:gmock|GoogleMock" "pc:benchmark|Google Benchmark" "tool:Xvfb|Xvfb" "tool:xdotool|xdotool"
@@ -76,15 +82,17 @@ bench_needs=(
   "tool:openbox|openbox" "tool:wmctrl|wmctrl" "tool:i3|i3" "tool:sway|sway"
   "tool:wayvnc|wayvnc" "tool:grim|grim" "tool:jq|jq" "tool:stdbuf|stdbuf"
   "tool:desktop-file-validate|desktop-file-utils" "tool:appstreamcli|AppStream" "tool:man|man"
+  "tool:dbus-daemon|dbus-daemon" "linux-pc:atspi-2|the AT-SPI 2 bus and registry (at-spi2-core)"
+  "linux-python:pyatspi|pyatspi (the system Python's)"
   "font:DejaVu|DejaVu fonts (the reference images need \"Sans\" to be DejaVu Sans)"
 )
 package_needs=("tool:mmdebstrap|mmdebstrap" "tool:git|git")
 arm64_needs=("tool:mmdebstrap|mmdebstrap" "tool:arch-test|arch-test" "tool:qemu-aarch64|qemu-user 10 or later")
 # The program's set on other systems, one install line each (not tried here: docs/building.md).
 other_systems=(
-  "Fedora:   sudo dnf install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig dejavu-sans-fonts"
-  "openSUSE: sudo zypper install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig dejavu-fonts"
-  "Arch:     sudo pacman -S --needed gcc make cmake pkgconf sdl3 cairo fontconfig ttf-dejavu"
+  "Fedora:   sudo dnf install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig dejavu-sans-fonts atk-devel at-spi2-atk-devel"
+  "openSUSE: sudo zypper install gcc-c++ make cmake pkgconf-pkg-config SDL3-devel cairo-devel fontconfig dejavu-fonts atk-devel at-spi2-atk-devel"
+  "Arch:     sudo pacman -S --needed gcc make cmake pkgconf sdl3 cairo fontconfig ttf-dejavu at-spi2-core"
   "macOS:    brew install cmake pkgconf sdl3 cairo"
 )
 
@@ -144,6 +152,15 @@ has() {
       case $what in
         *'>='*) local_pkg_config --atleast-version="${what#*>=}" "${what%%>=*}" ;;
         *) local_pkg_config --exists "$what" ;;
+      esac
+      ;;
+    linux-pc | linux-python)
+      # Only a Linux build has the accessibility bridge; elsewhere it needs none of it.
+      [ "$(uname -s 2>/dev/null || true)" = Linux ] || return 0
+      case $kind in
+        linux-pc) local_pkg_config --exists "$what" ;;
+        # The system's Python, which the distribution's Python modules are installed for.
+        *) /usr/bin/python3 -c "import $what" >/dev/null 2>&1 ;;
       esac
       ;;
     font)

@@ -54,10 +54,11 @@ command -v "$triplet-g++" >/dev/null || { say "$triplet-g++ is missing (scripts/
 # compositor and the tools the tests drive them with; ctest and the validators the install test calls).
 # Made again only when this list changes.
 root_packages=(
-  libc6-dev libstdc++-14-dev libsdl3-dev libcairo2-dev libfontconfig-dev libgtest-dev libgmock-dev
+  libc6-dev libstdc++-14-dev libsdl3-dev libcairo2-dev libatk1.0-dev libatk-bridge2.0-dev libfontconfig-dev
+  libgtest-dev libgmock-dev
   cmake pkgconf fontconfig fonts-dejavu-core
   xvfb xauth x11-utils xdotool imagemagick openbox wmctrl sway wayvnc grim jq
-  desktop-file-utils appstream man-db
+  desktop-file-utils appstream man-db dbus-daemon at-spi2-core python3-pyatspi
   libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo
 )
 include=$(IFS=,; printf '%s' "${root_packages[*]}")
