@@ -557,4 +557,124 @@ TEST_F(AppTest, HoverIsTestedAgainstTheButtonWhereItIsAtEachMotion) {
     EXPECT_TRUE(button.hovered);
 }
 
+// The keyboard, as a sequence of events from a fresh App, and the state each sequence leaves.
+enum class Input {
+    Tab,
+    ShiftTab,
+    SpaceDown,
+    SpaceUp,
+    SpaceRepeat,
+    ReturnDown,
+    ReturnUp,
+    EnterDown,  // keypad Enter
+    EnterUp,
+    OtherKey,
+    ClickOnButton,
+    PressOffButton,
+    FocusLost,
+    FocusGained,
+};
+
+void pushInput(Input input) {
+    switch (input) {
+    case Input::Tab:
+        pushKey(SDLK_TAB, true);
+        return pushKey(SDLK_TAB, false);
+    case Input::ShiftTab: {
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.key = SDLK_TAB;
+        e.key.mod = SDL_KMOD_LSHIFT;
+        e.key.down = true;
+        push(e);
+        e.type = SDL_EVENT_KEY_UP;
+        e.key.down = false;
+        return push(e);
+    }
+    case Input::SpaceDown:
+        return pushKey(SDLK_SPACE, true);
+    case Input::SpaceUp:
+        return pushKey(SDLK_SPACE, false);
+    case Input::SpaceRepeat:
+        return pushKey(SDLK_SPACE, true, true);
+    case Input::ReturnDown:
+        return pushKey(SDLK_RETURN, true);
+    case Input::ReturnUp:
+        return pushKey(SDLK_RETURN, false);
+    case Input::EnterDown:
+        return pushKey(SDLK_KP_ENTER, true);
+    case Input::EnterUp:
+        return pushKey(SDLK_KP_ENTER, false);
+    case Input::OtherKey:
+        pushKey(SDLK_A, true);
+        return pushKey(SDLK_A, false);
+    case Input::ClickOnButton:
+        pushButton(true, SDL_BUTTON_LEFT, 650, 300);
+        return pushButton(false, SDL_BUTTON_LEFT, 650, 300);
+    case Input::PressOffButton:
+        pushButton(true, SDL_BUTTON_LEFT, 100, 500);
+        return pushButton(false, SDL_BUTTON_LEFT, 100, 500);
+    case Input::FocusLost:
+        return push(windowEvent(SDL_EVENT_WINDOW_FOCUS_LOST));
+    case Input::FocusGained:
+        return push(windowEvent(SDL_EVENT_WINDOW_FOCUS_GAINED));
+    }
+}
+
+TEST_F(AppTest, TheKeyboardFocusesPressesAndClicksTheButtonAndTheRingShowsAfterKeyboardUseOnly) {
+    using enum Input;
+    const struct {
+        const char* name;
+        std::vector<Input> inputs;
+        bool focused;
+        bool ring;
+        bool keyPressed;
+        int clicks;  // colour changes, each a click
+    } cases[] = {
+        {"nothing", {}, false, false, false, 0},
+        {"Tab focuses and shows the ring", {Tab}, true, true, false, 0},
+        {"Shift+Tab too", {ShiftTab}, true, true, false, 0},
+        {"Tab twice keeps the focus on the only control", {Tab, Tab}, true, true, false, 0},
+        {"Space held presses and does not click yet", {Tab, SpaceDown}, true, true, true, 0},
+        {"Space released clicks", {Tab, SpaceDown, SpaceUp}, true, true, false, 1},
+        {"its repeats are one press", {Tab, SpaceDown, SpaceRepeat, SpaceRepeat, SpaceUp}, true, true, false, 1},
+        {"Return clicks", {Tab, ReturnDown, ReturnUp}, true, true, false, 1},
+        {"keypad Enter clicks", {Tab, EnterDown, EnterUp}, true, true, false, 1},
+        {"two presses, two clicks", {Tab, SpaceDown, SpaceUp, ReturnDown, ReturnUp}, true, true, false, 2},
+        {"Return released while Space holds is no click", {Tab, SpaceDown, ReturnDown, ReturnUp}, true, true, true, 0},
+        {"Space without the focus does nothing", {SpaceDown, SpaceUp}, false, false, false, 0},
+        {"other keys do nothing", {Tab, OtherKey}, true, true, false, 0},
+        {"a click focuses without the ring", {ClickOnButton}, true, false, false, 1},
+        {"a click hides the ring", {Tab, ClickOnButton}, true, false, false, 1},
+        {"a press elsewhere hides the ring and keeps the focus", {Tab, PressOffButton}, true, false, false, 0},
+        {"Space after a click brings the ring", {ClickOnButton, SpaceDown, SpaceUp}, true, true, false, 2},
+        {"the window's focus lost takes the focus and the ring", {Tab, FocusLost}, false, false, false, 0},
+        {"and brings them back", {Tab, FocusLost, FocusGained}, true, true, false, 0},
+        {"a click's focus comes back without the ring", {ClickOnButton, FocusLost, FocusGained}, true, false, false, 1},
+        {"focus lost while Space holds: no click", {Tab, SpaceDown, FocusLost, SpaceUp}, false, false, false, 0},
+        {"no Tab while the window has no focus", {FocusLost, Tab}, false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = startedApp();
+        const CircleButton before = Peer::button(*app);
+        CircleButton last = before;
+        int clicks = 0;
+        for (const Input input : c.inputs) {
+            pushInput(input);
+            Peer::handleEvents(*app);
+            clicks += !sameColour(last, Peer::button(*app));
+            last = Peer::button(*app);
+        }
+        const CircleButton& after = Peer::button(*app);
+        EXPECT_EQ(after.focused, c.focused);
+        EXPECT_EQ(after.focusRing, c.ring);
+        EXPECT_EQ(after.keyPressed, c.keyPressed);
+        EXPECT_EQ(after.sunk(), c.keyPressed) << "a held key shows the press";
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_TRUE(Peer::running(*app));
+        app.reset();
+    }
+}
+
 }  // namespace

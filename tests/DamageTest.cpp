@@ -1,9 +1,10 @@
 // Drawing only what changed, proven by equality: the application runs thousands of consecutive frames
-// through its own event handling, clock and damage, with the pointer, clicks, resizes, a device reset, a
-// hidden spell and the clock's wrap interleaved, at display scales whole and fractional. After every frame
-// the presenter's surface must equal a whole frame drawn at that moment, pixel for pixel, and so must what
-// the window shows, read back after the partial uploads. On a mismatch the frame, the expected one and their
-// difference are written to the test output folder.
+// through its own event handling, clock and damage, with the pointer, clicks, the keyboard's focus ring and
+// presses, the window's focus going and coming, resizes, a device reset, a hidden spell and the clock's wrap
+// interleaved, at display scales whole and fractional. After every frame the presenter's surface must equal
+// a whole frame drawn at that moment, pixel for pixel, and so must what the window shows, read back after
+// the partial uploads. On a mismatch the frame, the expected one and their difference are written to the
+// test output folder.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,12 +27,26 @@ namespace {
 using Peer = AppTestPeer;
 
 // What happens before one frame: the window system's events, or a longer step of the clock.
-enum class Kind { Motion, Down, Up, Resize, DeviceReset, Hide, Show, ScaleChange, Tick };
+enum class Kind {
+    Motion,
+    Down,
+    Up,
+    KeyDown,
+    KeyUp,
+    FocusLost,
+    FocusGained,
+    Resize,
+    DeviceReset,
+    Hide,
+    Show,
+    ScaleChange,
+    Tick
+};
 
 struct Event {
     int frame;
     Kind kind;
-    int a = 0;  // x, width or milliseconds
+    int a = 0;  // x, width, key or milliseconds
     int b = 0;  // y or height
 };
 
@@ -43,11 +58,20 @@ const std::vector<Event> script = {
     {38, Kind::Up, 260, 250},      // a click: a new colour
     {45, Kind::Motion, 100, 100},  // off it
     {46, Kind::Tick, 1},
-    {55, Kind::Resize, 417, 493},  // odd sizes, which land between pixels at fractional scales
+    {47, Kind::Resize, 1000, 1000},  // the button clear of every moving part: its own damage alone holds it
+    {48, Kind::KeyDown, SDLK_TAB},   // the focus ring comes
+    {48, Kind::KeyUp, SDLK_TAB},
+    {50, Kind::KeyDown, SDLK_SPACE},  // the button sinks inside its ring
+    {53, Kind::KeyUp, SDLK_SPACE},    // and takes a new colour
+    {55, Kind::Resize, 417, 493},     // odd sizes, which land between pixels at fractional scales
     {75, Kind::Motion, 267, 246},
     {76, Kind::Down, 267, 246},
-    {80, Kind::Motion, 20, 20},  // dragged off while pressed
-    {85, Kind::Up, 20, 20},
+    {80, Kind::Motion, 20, 20},        // dragged off while pressed
+    {85, Kind::Up, 20, 20},            // the pointer in use: the ring goes
+    {90, Kind::KeyDown, SDLK_RETURN},  // and comes back with the keyboard
+    {92, Kind::FocusLost},             // the window's focus goes: ring and press go, no click
+    {94, Kind::KeyUp, SDLK_RETURN},
+    {96, Kind::FocusGained},  // the ring is back
     {100, Kind::DeviceReset},
     {115, Kind::Tick, 250},  // a stalled frame: everything moves a long way at once
     {130, Kind::Hide},
@@ -152,6 +176,16 @@ TEST_P(DamageTest, EveryDamageDrawnFrameIsTheWholeFrameAndSoIsWhatTheWindowShows
             case Kind::Down:
             case Kind::Up:
                 pushButton(e.kind == Kind::Down, SDL_BUTTON_LEFT, window(e.a), window(e.b));
+                break;
+            case Kind::KeyDown:
+            case Kind::KeyUp:
+                pushKey(e.a, e.kind == Kind::KeyDown);
+                break;
+            case Kind::FocusLost:
+                push(windowEvent(SDL_EVENT_WINDOW_FOCUS_LOST));
+                break;
+            case Kind::FocusGained:
+                push(windowEvent(SDL_EVENT_WINDOW_FOCUS_GAINED));
                 break;
             case Kind::Resize:
                 // Through the window system, which resizes the window and reports it.

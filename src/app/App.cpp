@@ -67,6 +67,10 @@ std::optional<Input> inputFrom(const SDL_Event& event) {
         return Input{.kind = event.type == SDL_EVENT_KEY_DOWN ? Kind::KeyDown : Kind::KeyUp,
                      .key = event.key.key,
                      .repeat = event.key.repeat};
+    case SDL_EVENT_WINDOW_FOCUS_GAINED:
+        return Input{.kind = Kind::WindowFocusGained};
+    case SDL_EVENT_WINDOW_FOCUS_LOST:
+        return Input{.kind = Kind::WindowFocusLost};
     default:
         return std::nullopt;
     }
@@ -133,6 +137,8 @@ bool App::init() {
     // An X11 window manager frames the window only once it is shown: fitted again with its decorations. A
     // change of size reaches the loop as a resize.
     placeWindow(window_);
+    // Screen readers see the window from here on; where none can be reached this is a stand-in.
+    accessibility_ = createAccessibility(window_);
 
 #ifdef SDL_PLATFORM_WINDOWS
     // While the user drags the window's border or title bar, Windows runs a loop of its own and the frame
@@ -186,8 +192,14 @@ RunResult App::run() {
             SDL_Delay(16);
         } else if (running_) {
             // Nothing is drawn until the window system says something: the window back, a resize, a quit.
-            // The event stays queued for the next frame, and the clock goes on by the ticks in between.
-            SDL_WaitEvent(nullptr);
+            // The event stays queued for the next frame, and the clock goes on by the ticks in between. An
+            // accessibility bridge still answers its clients meanwhile, so the wait ends in time for it.
+            const int limitMs = accessibility_ != nullptr ? accessibility_->idleWaitLimitMs() : -1;
+            if (limitMs < 0) {
+                SDL_WaitEvent(nullptr);
+            } else {
+                SDL_WaitEventTimeout(nullptr, limitMs);
+            }
         }
     }
     return result_;
@@ -293,7 +305,24 @@ void App::updateLayout(int pixelWidth, int pixelHeight) {
 
 void App::frame() {
     scene_.tick(SDL_GetTicks());
+    updateAccessibility();
     render();
+}
+
+void App::updateAccessibility() {
+    if (accessibility_ == nullptr) {
+        return;
+    }
+    // A click a client asked for is the button's own click, applied here rather than inside the bridge.
+    for (int clicks = accessibility_->poll(); clicks > 0; --clicks) {
+        scene_.click();
+    }
+    // The circle's box in window coordinates, which the pointer's events and the window system speak.
+    const CircleButton& b = scene_.button();
+    const float toWindow = scene_.layout().displayScale / scene_.layout().pixelDensity;
+    const auto window = [&](double sceneUnits) { return static_cast<float>(sceneUnits) * toWindow; };
+    accessibility_->update(
+        {{window(b.x - b.radius), window(b.y - b.radius), window(2 * b.radius), window(2 * b.radius)}, b.focused});
 }
 
 void App::render() {
@@ -319,6 +348,8 @@ void App::quit() {
 #ifdef SDL_PLATFORM_WINDOWS
     SDL_RemoveEventWatch(drawDuringModalLoop, this);
 #endif
+    // The bridge reads the window: it stops telling clients about it first.
+    accessibility_.reset();
     releaseRenderers();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);

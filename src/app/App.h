@@ -11,6 +11,7 @@
 
 #include "app/DamageHandOff.h"
 #include "app/SceneState.h"
+#include "platform/Accessibility.h"
 #include "renderer/Renderer.h"
 
 // How the frame loop ended.
@@ -60,9 +61,11 @@ private:
 
     // Drains SDL's queue: the loop's own events here, the pointer's and the keys' into the update step.
     void handleEvents();
-    // One frame, what every loop calls: the clock advanced to now, the damage handed on, the frame drawn
-    // and presented.
+    // One frame, what every loop calls: the clock advanced to now, assistive tools answered, the damage handed
+    // on, the frame drawn and presented.
     void frame();
+    // Answers assistive tools, applies the clicks they asked for, and tells them where the button is now.
+    void updateAccessibility();
     void render();
     // Whether the window is on screen: not minimised, hidden or fully covered, as its events last said.
     bool canBeSeen() const { return unseenBecause_ == 0; }
@@ -74,6 +77,8 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     SceneState scene_;
+    // What assistive tools are told; made once the window is shown, released before it.
+    std::unique_ptr<Accessibility> accessibility_;
     // Why the window cannot be seen, as SDL's flags: any of minimised, hidden and occluded.
     SDL_WindowFlags unseenBecause_ = 0;
     DamageHandOff damage_;

@@ -9,7 +9,8 @@ namespace {
 
 bool sameLook(const CircleButton& a, const CircleButton& b) {
     return a.x == b.x && a.y == b.y && a.radius == b.radius && a.r == b.r && a.g == b.g && a.b == b.b &&
-           a.hovered == b.hovered && a.pressed == b.pressed && a.moreContrast == b.moreContrast;
+           a.hovered == b.hovered && a.sunk() == b.sunk() && a.moreContrast == b.moreContrast &&
+           a.focusRing == b.focusRing;
 }
 
 }  // namespace

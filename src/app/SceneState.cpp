@@ -4,6 +4,7 @@
 #include <SDL3/SDL_mouse.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace {
@@ -26,6 +27,22 @@ void randomizeColor(CircleButton& btn) {
 
 int toInt(double value) {
     return static_cast<int>(std::lround(value));
+}
+
+// The keys the button's keyboard model knows; none for every other key.
+std::optional<ButtonKeyboard::Key> buttonKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_TAB:
+        return ButtonKeyboard::Key::Tab;
+    case SDLK_SPACE:
+        return ButtonKeyboard::Key::Space;
+    case SDLK_RETURN:
+        return ButtonKeyboard::Key::Return;
+    case SDLK_KP_ENTER:
+        return ButtonKeyboard::Key::KeypadEnter;
+    default:
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -53,12 +70,16 @@ void SceneState::handle(const Input& input) {
         pointerInWindow_ = false;
         button_.hovered = false;
         break;
-    case Input::Kind::ButtonDown:
-        if (input.button == SDL_BUTTON_LEFT &&
-            isInsideCircle(toScene(input.x), toScene(input.y), button_.x, button_.y, button_.radius)) {
+    case Input::Kind::ButtonDown: {
+        const bool onButton = input.button == SDL_BUTTON_LEFT &&
+                              isInsideCircle(toScene(input.x), toScene(input.y), button_.x, button_.y, button_.radius);
+        if (onButton) {
             button_.pressed = true;
         }
+        // The pointer is in use: the focus ring goes until the keyboard is used again.
+        keyboard_.pointerDown(button_, onButton);
         break;
+    }
     case Input::Kind::ButtonUp:
         // A click is a press and a release both on the button; a release anywhere ends the press.
         if (input.button == SDL_BUTTON_LEFT) {
@@ -75,9 +96,24 @@ void SceneState::handle(const Input& input) {
         }
         break;
     case Input::Kind::KeyDown:
+        if (const auto key = buttonKey(input.key)) {
+            keyboard_.keyDown(button_, *key, input.repeat);
+        }
+        break;
     case Input::Kind::KeyUp:
+        if (const auto key = buttonKey(input.key); key && keyboard_.keyUp(button_, *key)) {
+            randomizeColor(button_);
+        }
+        break;
+    case Input::Kind::WindowFocusGained:
+    case Input::Kind::WindowFocusLost:
+        keyboard_.windowFocus(button_, input.kind == Input::Kind::WindowFocusGained);
         break;
     }
+}
+
+void SceneState::click() {
+    randomizeColor(button_);
 }
 
 void SceneState::startClock(Uint64 ticks) {

@@ -10,6 +10,7 @@
 #include <SDL3/SDL_keycode.h>
 #include <SDL3/SDL_stdinc.h>
 
+#include "app/ButtonKeyboard.h"
 #include "drawing/Scene.h"
 
 // The window's sizes, as the window system gives them.
@@ -29,6 +30,8 @@ struct Input {
         ButtonUp,       // `button` came up at (x, y)
         KeyDown,        // `key` went down; `repeat` when the key is held
         KeyUp,
+        WindowFocusGained,  // the window got the keyboard's focus
+        WindowFocusLost,
     };
     Kind kind;
     float x = 0.0f;
@@ -52,10 +55,13 @@ public:
 
     // Takes the window's sizes: the scene and the button in scene units, the hover at the button's new place.
     void setLayout(const Layout& layout);
-    // Hover, press and click from the pointer; keys change nothing of the scene.
+    // Hover, press and click from the pointer; focus, press and click from the keyboard (Tab, Space, Return
+    // and keypad Enter), and the focus going and coming with the window's.
     void handle(const Input& input);
     // Takes the user's preferences for the frames from now on.
     void setPreferences(const LookPreferences& preferences);
+    // The button's default action, asked for by an assistive tool: what a click does.
+    void click();
     // Starts the clock at SDL tick `ticks` (milliseconds).
     void startClock(Uint64 ticks);
     // The milliseconds since the last tick, in seconds, added to the animation clock; none while the user
@@ -87,6 +93,7 @@ private:
     Uint64 lastFrameTime_ = 0;
     float animationTime_ = 0.0f;
     CircleButton button_;
+    ButtonKeyboard keyboard_;
     float mouseX_ = 0.0f;  // the last pointer position, window coordinates
     float mouseY_ = 0.0f;
     bool pointerInWindow_ = false;

@@ -83,13 +83,17 @@ std::array<Box, movingRegionCount> movingRegions(int width, int height, float ti
 
 Box buttonRegion(const CircleButton& b) {
     using namespace SceneLayout;
-    // The button's drawing: the face sinks when pressed, the shadow sits below and right of it, the halo
-    // reaches beyond the face, the rim's stroke half its width beyond it.
-    const double faceY = b.y + (b.pressed ? buttonSink : 0.0);
+    // The button's drawing: the face sinks when pressed (by the pointer or a key), the shadow sits below and
+    // right of it, the halo reaches beyond the face, the rim's stroke half its width beyond it, and the
+    // focus ring, which sinks with the face, focusRingReach beyond the radius.
+    const double faceY = b.y + (b.sunk() ? buttonSink : 0.0);
     Box region =
         united(circleBox(b.x, b.y, b.radius * buttonHaloReach), circleBox(b.x, faceY, b.radius + buttonRimWidth / 2));
-    if (!b.pressed) {
+    if (!b.sunk()) {
         region = united(region, circleBox(b.x + buttonShadowX, b.y + buttonShadowY, b.radius));
+    }
+    if (b.focusRing) {
+        region = united(region, circleBox(b.x, faceY, b.radius + Drawing::focusRingReach));
     }
     return united(region, textBox({buttonLabel.text, b.x + buttonLabel.x, faceY + buttonLabel.y, buttonLabel.size}));
 }

@@ -14,6 +14,9 @@ void drawFrame(cairo_t* cr, const Frame& frame) {
     cairo_scale(cr, frame.scale, frame.scale);
     Drawing::clearBackground(cr, SceneLayout::background.r, SceneLayout::background.g, SceneLayout::background.b);
     Drawing::drawShapesDemo(cr, frame.width, frame.height, frame.animationTime);
-    Drawing::drawCircleButton(cr, b.x, b.y, b.radius, b.r, b.g, b.b, b.hovered, b.pressed, b.moreContrast);
+    Drawing::drawCircleButton(cr, b.x, b.y, b.radius, b.r, b.g, b.b, b.hovered, b.sunk(), b.moreContrast);
+    if (b.focusRing) {
+        Drawing::drawFocusRing(cr, b.x, b.y, b.radius, b.sunk());
+    }
     cairo_restore(cr);
 }

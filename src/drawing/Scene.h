@@ -23,6 +23,13 @@ struct CircleButton {
     bool hovered = false;       // the pointer was over it at the last motion event
     bool pressed = false;       // the left button went down on it and has not been released yet
     bool moreContrast = false;  // the user asked for more contrast: a flat face, a label that reads on it
+    // The keyboard's side (src/app/ButtonKeyboard.h).
+    bool focused = false;     // the keyboard focus is on it
+    bool focusRing = false;   // its focus ring shows: it has the focus and the keyboard was used
+    bool keyPressed = false;  // an activation key went down on it and has not been released yet
+
+    // Whether it is drawn sunk: a press of either kind.
+    bool sunk() const { return pressed || keyPressed; }
 };
 
 // Puts the button SceneLayout::buttonInsetFromRight scene units left of the right edge at half height; its radius
