@@ -315,7 +315,7 @@ void WaylandSession::button(int button, bool down) const {
 
 void WaylandSession::key(const std::string& name) const {
     // The X keysyms VNC speaks; the tests press only these.
-    const unsigned keysym = name == "Escape" ? 0xff1b : name == "space" ? 0x20 : 0;
+    const unsigned keysym = name == "Escape" ? 0xff1b : name == "space" ? 0x20 : name == "Tab" ? 0xff09 : 0;
     if (keysym != 0) {
         sendKey(keysym, true);
         sendKey(keysym, false);

@@ -7,6 +7,7 @@
 #include <atk/atk.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "platform/Accessibility.h"
@@ -277,6 +278,38 @@ AtkObject* newObject(GType type, AtkRole role, const char* name, const char* des
     return object;
 }
 
+// The accessibility libraries' own warnings, such as "Error retrieving accessibility bus address" on a
+// session bus without at-spi2-core, are no failure of the program's: where no assistive tool can be
+// reached the window simply tells nobody, without a word on standard error.
+void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+void silenceAccessibilityLibraries() {
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    for (const char* domain : {"dbind", "atk-bridge", "Atspi", "Atk"}) {
+        g_log_set_handler(domain, levels, quiet, nullptr);
+    }
+}
+
+bool nonEmpty(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether the environment names a bus that assistive tools could be reached on: the session bus (by its
+// address, or as the user's bus in the runtime folder, where D-Bus looks by default), or the accessibility
+// bus itself.
+bool busNamed() {
+    if (nonEmpty("DBUS_SESSION_BUS_ADDRESS") || nonEmpty("AT_SPI_BUS_ADDRESS")) {
+        return true;
+    }
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+        return false;
+    }
+    SDL_PathInfo info;
+    return SDL_GetPathInfo((std::string(runtime) + "/bus").c_str(), &info);
+}
+
 // What the toolkit tells ATK of itself.
 AtkObject* root() {
     return tree.application;
@@ -352,8 +385,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Accessibility> createAccessibility(SDL_Window* window) {
-    // One tree per process: a second window, were there one, would tell nobody.
-    if (window == nullptr || tree.window != nullptr) {
+    // One tree per process: a second window, were there one, would tell nobody. And none without a bus to
+    // tell it on, before anything is asked of D-Bus, which would otherwise start a helper process to look
+    // for a session bus on the X display.
+    if (window == nullptr || tree.window != nullptr || !busNamed()) {
         return std::make_unique<NoAccessibility>();
     }
     tree.window = window;
@@ -372,7 +407,9 @@ std::unique_ptr<Accessibility> createAccessibility(SDL_Window* window) {
     util->get_toolkit_name = toolkitName;
     util->get_toolkit_version = toolkitVersion;
 
-    // Fails, without a word, where there is no session bus to find the accessibility bus on.
+    // Fails where there is no session bus, or none with an accessibility bus on it.
+    static const bool silenced = (silenceAccessibilityLibraries(), true);
+    (void)silenced;
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
         AtkAccessibility::releaseTree();
         return std::make_unique<NoAccessibility>();
