@@ -62,6 +62,9 @@ inline const std::string programPerFrame = "program at scale 2, 1920x1080";  // 
 inline const std::string withoutAGpu = "program without a GPU";  // "/2": 3840x2160 at scale 2; "/1": 800x600
 inline const std::string unseen = "program unseen";              // + ", " and how the desktop hides it
 inline const std::string uploadOffsets = "upload from rows at other offsets, software, 3840x2160";
+// The same build with its accessibility bridge answering a connected AT-SPI client, against none reached.
+inline const std::string accessibilityPerFrame = "program with a screen reader, 800x600";
+inline const std::string accessibilityMinimised = "program minimised with a screen reader";
 }  // namespace figures
 
 // Every frame of a run is at a different moment of the animation, 16 ms apart, as in the program.

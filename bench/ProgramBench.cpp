@@ -7,7 +7,9 @@
 // each state where the desktop hides it: covered whole, on another workspace, in sway's scratchpad. When the
 // environment variable LUMIVANE_BASELINE_PROGRAM names another build of the program (one from before a
 // change), that one runs in turn with this build's, round by round, and the counters set the two side by
-// side.
+// side. The accessibility figures run this build twice in turn, once with no session bus (the bridge finds
+// nobody) and once on a private session bus with a real AT-SPI client connected and listening for the
+// button's events, as a screen reader would be.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,11 +18,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Bench.h"
 #include "harness/Process.h"
@@ -289,6 +293,155 @@ void unseen(benchmark::State& state, Hidden hidden) {
     }
 }
 
+// A private session bus, on which D-Bus activation starts at-spi2-core's bus and registry, and an AT-SPI
+// client (tests/AccessibilityClient.py) that waits for the program, connects and listens.
+class ScreenReader {
+public:
+    ScreenReader() {
+        char folder[] = "/tmp/lumivane-bench-a11y-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            return;
+        }
+        folder_ = folder;
+        bus_ = std::make_unique<ChildProcess>(
+            "dbus-daemon",
+            ChildProcess::Environment{{"PATH", searchPath()}, {"HOME", folder_}, {"XDG_RUNTIME_DIR", folder_}},
+            std::vector<std::string>{"--session", "--nofork", "--print-address=1"}, ChildProcess::Output::OutputOnly,
+            ChildProcess::Inherit::Nothing);
+        address_ = bus_->readLine(5000);
+    }
+    ~ScreenReader() {
+        client_.reset();
+        bus_.reset();
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_);
+        }
+    }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    bool started() const { return !address_.empty(); }
+    // The program's environment on this bus.
+    ChildProcess::Environment environment() const {
+        return {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"AT_SPI_BUS_ADDRESS", ChildProcess::unset}};
+    }
+    // A client for the next program, which it finds once that program's window is up.
+    void startClient() {
+        client_.reset();
+        client_ = std::make_unique<ChildProcess>(
+            "/usr/bin/python3",
+            ChildProcess::Environment{{"DBUS_SESSION_BUS_ADDRESS", address_},
+                                      {"AT_SPI_BUS_ADDRESS", ChildProcess::unset},
+                                      {"XDG_RUNTIME_DIR", folder_},
+                                      {"DISPLAY", ChildProcess::unset}},
+            std::vector<std::string>{LUMIVANE_ACCESSIBILITY_CLIENT, "60", "listen"}, ChildProcess::Output::OutputOnly);
+    }
+    // Whether the client found the program and listens to it.
+    bool listening() {
+        for (std::string line = client_ ? client_->readLine(1000) : ""; !line.empty(); line = client_->readLine(1000)) {
+            if (line == "listening") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string folder_;
+    std::unique_ptr<ChildProcess> bus_;
+    std::unique_ptr<ChildProcess> client_;
+    std::string address_;
+};
+
+// This build with no bus to reach and with a screen reader, in turn for a few rounds.
+struct AccessibilityPair {
+    Measured absent;
+    Measured withReader;
+    bool failed = false;
+};
+
+AccessibilityPair withAndWithoutReader(const XSession& x, bool minimised, int rounds, double seconds) {
+    AccessibilityPair pair;
+    ScreenReader reader;
+    if (!reader.started()) {
+        pair.failed = true;
+        return pair;
+    }
+    const auto add = [&](Measured& total, const std::optional<Measured>& m) {
+        pair.failed = pair.failed || !m;
+        if (m) {
+            total.cpuSeconds += m->cpuSeconds;
+            total.wallSeconds += m->wallSeconds;
+            total.frames += m->frames;
+        }
+    };
+    const ChildProcess::Environment absent = {{"DBUS_SESSION_BUS_ADDRESS", ChildProcess::unset},
+                                              {"AT_SPI_BUS_ADDRESS", ChildProcess::unset}};
+    // Minimised through the window manager, until it marks the window hidden.
+    WindowStep minimise;
+    if (minimised) {
+        minimise = [&x](const std::string& window) {
+            x.run("xdotool windowminimize " + window);
+            return waitFor([&] { return x.run("xprop -id " + window + " _NET_WM_STATE | grep -q HIDDEN"); });
+        };
+    }
+    for (int round = 0; round < rounds && !pair.failed; ++round) {
+        const bool absentFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2 && !pair.failed; ++turn) {
+            if ((turn == 0) == absentFirst) {
+                add(pair.absent, measure(x, LUMIVANE_EXECUTABLE, absent, 0, 0, minimise, seconds));
+            } else {
+                reader.startClient();
+                add(pair.withReader, measure(x, LUMIVANE_EXECUTABLE, reader.environment(), 0, 0, minimise, seconds));
+                // The client said it listened before the program ended; otherwise the figure is not one.
+                pair.failed = pair.failed || !reader.listening();
+            }
+        }
+    }
+    return pair;
+}
+
+// Processor time per presented frame at 800x600, bridge answering a client against no bus.
+void accessibilityPerFrame(benchmark::State& state) {
+    XSession x;
+    if (!x.started()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const AccessibilityPair pair = withAndWithoutReader(x, false, 4, 2.0);
+        if (pair.failed || pair.withReader.frames == 0 || pair.absent.frames == 0) {
+            state.SkipWithError("the program, the session bus or the AT-SPI client did not run");
+            return;
+        }
+        state.SetIterationTime(perFrameMs(pair.withReader) / 1e3);
+        state.counters["cpu_ms"] = perFrameMs(pair.withReader);
+        state.counters["absent_cpu_ms"] = perFrameMs(pair.absent);
+        state.counters["x_cpu"] = perFrameMs(pair.withReader) / perFrameMs(pair.absent);
+    }
+}
+
+// The share of a core while minimised under openbox, with a screen reader connected: the idle wait wakes to
+// answer it.
+void accessibilityMinimised(benchmark::State& state) {
+    XSession x(XSession::WindowManager::Openbox);
+    if (!x.started()) {
+        state.SkipWithError("Xvfb with openbox did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const AccessibilityPair pair = withAndWithoutReader(x, true, 1, 3.0);
+        if (pair.failed) {
+            state.SkipWithError("the program's window could not be minimised, or the AT-SPI client did not run");
+            return;
+        }
+        state.SetIterationTime(pair.withReader.cpuSeconds);
+        state.counters["share"] = shareOfACore(pair.withReader);
+        state.counters["absent_share"] = shareOfACore(pair.absent);
+        state.counters["frames"] = static_cast<double>(pair.withReader.frames);
+    }
+}
+
 }  // namespace
 
 namespace bench {
@@ -312,6 +465,8 @@ void registerProgram() {
             ->Iterations(1)
             ->Repetitions(1);
     }
+    figure(figures::accessibilityPerFrame, accessibilityPerFrame, Sizes::None)->Iterations(1)->Repetitions(1);
+    figure(figures::accessibilityMinimised, accessibilityMinimised, Sizes::None)->Iterations(1)->Repetitions(1);
 }
 
 }  // namespace bench

@@ -139,6 +139,10 @@ int SummaryReporter::printSummary() const {
     for (const char* hidden : {"covered, openbox", "covered, no window manager", "another workspace, i3"}) {
         targets.push_back({figures::unseen + ", " + hidden, {}, "share", false, 0.01});
     }
+    // The accessibility bridge with a client connected: at most 2 % more processor time per frame than
+    // with no bus to reach, and still next to none while minimised, though it wakes to answer.
+    targets.push_back({figures::accessibilityPerFrame, {}, "x_cpu", false, 1.02});
+    targets.push_back({figures::accessibilityMinimised, {}, "share", false, 0.01});
     std::printf("\n\nTargets:\n");
     for (const Target& t : targets) {
         const std::string name = !t.args.empty()    ? t.figure + "/" + t.args

@@ -6,7 +6,8 @@ button's click; then waits for the events a screen reader lives on: the button f
 presses Tab) and its bounds changed (after the test resizes the window). Every step runs inside libatspi's
 GLib main loop, as a client must: calls made outside it while events are asked for can deadlock.
 
-Usage: AccessibilityClient.py TIMEOUT_SECONDS. Lines: "tree ...", "button ...", "extents window|screen X Y W
+Usage: AccessibilityClient.py TIMEOUT_SECONDS [listen]. With "listen" (the benchmark's client) it asks for
+no click and stays, listening, until it is ended or the time is up. Lines: "tree ...", "button ...", "extents window|screen X Y W
 H", "states ...", "action NAME", "clicked True|False", "listening", "focus-event STATES", "bounds-event
 X Y W H", "extents-after window X Y W H", "done"; "error ..." and exit status 1 on a failure.
 """
@@ -17,6 +18,7 @@ import pyatspi
 from gi.repository import GLib
 
 timeout_seconds = float(sys.argv[1])
+listen_only = len(sys.argv) > 2 and sys.argv[2] == "listen"
 state = {"button": None, "status": 1}
 
 
@@ -85,7 +87,8 @@ def report(app):
     # Listen before anything the test does next can happen.
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     pyatspi.Registry.registerEventListener(on_bounds, "object:bounds-changed")
-    say("clicked", action.doAction(0))
+    if not listen_only:
+        say("clicked", action.doAction(0))
     say("listening")
 
 
@@ -99,11 +102,14 @@ def on_bounds(event):
         r = event.any_data
         say("bounds-event", r.x, r.y, r.width, r.height)
         say("extents-after window", extents(event.source, "window"))
-        say("done")
-        finish(0)
+        if not listen_only:
+            say("done")
+            finish(0)
 
 
 def timed_out():
+    if listen_only:
+        return finish(0)
     return finish(1, "timed out")
 
 
