@@ -231,8 +231,8 @@ TEST_P(AccessibilityTest, AScreenReaderFindsTheButtonClicksItAndHearsItsFocusAnd
     window_->key("Tab");
     const std::string focused = lineStarting("focus-event");
     EXPECT_NE(focused.find("focused"), std::string::npos) << seen_;
-    const uint32_t ring =
-        opaque({Drawing::focusRingOuterColour.r, Drawing::focusRingOuterColour.g, Drawing::focusRingOuterColour.b});
+    const uint32_t ring = opaque({SceneLayout::focusRingOuterColour.r, SceneLayout::focusRingOuterColour.g,
+                                  SceneLayout::focusRingOuterColour.b});
     const int ringX = 650 + 60 + 4;  // 4 units out from the radius: inside the ring's bright band
     EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return isNear(shot.argb(ringX, 300), ring); }))
         << "the focus ring did not show";

@@ -15,8 +15,10 @@ namespace {
 
 constexpr double cx = 100, cy = 100, radius = 60;
 constexpr Rgb backdrop{0.1, 0.1, 0.15};
-constexpr Rgb inner{Drawing::focusRingInnerColour.r, Drawing::focusRingInnerColour.g, Drawing::focusRingInnerColour.b};
-constexpr Rgb outer{Drawing::focusRingOuterColour.r, Drawing::focusRingOuterColour.g, Drawing::focusRingOuterColour.b};
+constexpr Rgb inner{SceneLayout::focusRingInnerColour.r, SceneLayout::focusRingInnerColour.g,
+                    SceneLayout::focusRingInnerColour.b};
+constexpr Rgb outer{SceneLayout::focusRingOuterColour.r, SceneLayout::focusRingOuterColour.g,
+                    SceneLayout::focusRingOuterColour.b};
 
 // `scale` pixels per unit: the button in its default colour with the ring around it, on the background.
 void drawFocusedButton(const Canvas& canvas, double scale, bool pressed) {
@@ -80,7 +82,7 @@ TEST(FocusRing, BandsLieJustOutsideTheRimAtTheDisplayScale) {
             }
         }
         for (int direction = 0; direction < 4; ++direction) {
-            const auto [px, py] = at(Drawing::focusRingReach + 1, direction);
+            const auto [px, py] = at(SceneLayout::focusRingReach + 1, direction);
             EXPECT_NE(canvas.argb(px, py), opaque(outer)) << "the ring reaches past its bands, direction " << direction;
             EXPECT_NE(canvas.argb(px, py), opaque(inner)) << "the ring reaches past its bands, direction " << direction;
         }

@@ -93,7 +93,7 @@ Box buttonRegion(const CircleButton& b) {
         region = united(region, circleBox(b.x + buttonShadowX, b.y + buttonShadowY, b.radius));
     }
     if (b.focusRing) {
-        region = united(region, circleBox(b.x, faceY, b.radius + Drawing::focusRingReach));
+        region = united(region, circleBox(b.x, faceY, b.radius + focusRingReach));
     }
     return united(region, textBox({buttonLabel.text, b.x + buttonLabel.x, faceY + buttonLabel.y, buttonLabel.size}));
 }

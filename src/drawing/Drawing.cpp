@@ -227,8 +227,9 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
 
 void drawFocusRing(cairo_t* cr, double cx, double cy, double radius, bool pressed) {
     // The same sinking as the face's, so the ring keeps hugging the rim.
-    const double faceY = cy + (pressed ? 2.0 : 0.0);
-    const double rimEdge = radius + 1;
+    using namespace SceneLayout;
+    const double faceY = cy + (pressed ? buttonSink : 0.0);
+    const double rimEdge = radius + buttonRimWidth / 2;
     cairo_new_path(cr);
     cairo_set_source_rgb(cr, focusRingInnerColour.r, focusRingInnerColour.g, focusRingInnerColour.b);
     cairo_set_line_width(cr, focusRingInnerWidth);

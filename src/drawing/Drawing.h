@@ -65,17 +65,4 @@ void drawCircleButton(cairo_t* cr, double cx, double cy, double radius, double r
 // the face when the button sinks. Afterwards the context's source is the bright band's colour.
 void drawFocusRing(cairo_t* cr, double cx, double cy, double radius, bool pressed);
 
-// The ring's bands, outwards from the rim's stroke (which reaches one unit beyond the radius).
-inline constexpr double focusRingInnerWidth = 2;
-inline constexpr double focusRingOuterWidth = 3;
-// How far beyond the button's radius the ring paints.
-inline constexpr double focusRingReach = 1 + focusRingInnerWidth + focusRingOuterWidth;
-struct Colour {
-    double r;
-    double g;
-    double b;
-};
-inline constexpr Colour focusRingInnerColour{0.05, 0.05, 0.08};
-inline constexpr Colour focusRingOuterColour{1.0, 0.84, 0.0};
-
 }  // namespace Drawing

@@ -110,4 +110,12 @@ inline constexpr double buttonHaloReach = 1.4;
 inline constexpr double buttonRimWidth = 2;
 inline constexpr Text buttonLabel{"Click!", -24, 5, 16};
 
+// The keyboard focus ring's two bands, outwards from the rim's stroke, and how far beyond the button's
+// radius it paints.
+inline constexpr double focusRingInnerWidth = 2;
+inline constexpr double focusRingOuterWidth = 3;
+inline constexpr double focusRingReach = buttonRimWidth / 2 + focusRingInnerWidth + focusRingOuterWidth;
+inline constexpr Colour focusRingInnerColour{0.05, 0.05, 0.08};
+inline constexpr Colour focusRingOuterColour{1.0, 0.84, 0.0};
+
 }  // namespace SceneLayout
