@@ -78,11 +78,10 @@ WaylandSession::WaylandSession(Options options) {
     if (options.choice == Choice::NamedBesideX11) {
         x11_ = std::make_unique<XSession>();
     }
-    char dir[] = "/tmp/lumivane-wayland-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
+    runtimeDir_ = sessionFolder("wayland");
+    if (runtimeDir_.empty()) {
         return;
     }
-    runtimeDir_ = dir;
     shotPath_ = runtimeDir_ + "/shot.png";
     scale_ = std::max(1.0, options.outputScale);
     pointerX_ = static_cast<int>(1280 * scale_) - 1;
@@ -105,13 +104,13 @@ WaylandSession::WaylandSession(Options options) {
     if (geteuid() == 0) {
         // The compositor's runtime folder belongs to the user it runs as; root's clients reach it anyway.
         if (const passwd* nobody = getpwnam("nobody")) {
-            if (chown(dir, nobody->pw_uid, nobody->pw_gid) != 0) {
+            if (chown(runtimeDir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
                 return;
             }
         }
         sway.insert(sway.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     }
-    chmod(dir, 0700);
+    chmod(runtimeDir_.c_str(), 0700);
     const ChildProcess::Environment base = {
         {"PATH", searchPath()}, {"HOME", runtimeDir_}, {"XDG_RUNTIME_DIR", runtimeDir_}};
     // Each server's standard error goes to a log in the session's folder, printed when it did not get ready.

@@ -81,3 +81,9 @@ bool ProgramWindow::waitUntil(const std::function<bool(const Screenshot&)>& chec
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
 }
+
+std::string sessionFolder(const std::string& kind) {
+    const char* base = std::getenv("TMPDIR");
+    std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/lumivane-" + kind + "-XXXXXX";
+    return mkdtemp(name.data()) != nullptr ? name : std::string();
+}

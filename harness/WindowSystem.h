@@ -72,6 +72,11 @@ std::string captureOutput(const std::string& command);
 // start from an environment of their own.
 std::string searchPath();
 
+// A new folder of mode 0700 for one session's sockets, cookie and runtime files, named for its KIND
+// ("x11", "wayland"), under TMPDIR (by default /tmp): a check that runs the program in a root binds that
+// folder alone into it. Empty when it cannot be made.
+std::string sessionFolder(const std::string& kind);
+
 // The lumivane program running in a window system session, with its window found; `launcher` (a program
 // and its arguments, such as valgrind) runs it when given. The program is the build's own unless the
 // environment variable LUMIVANE_PROGRAM_COMMAND gives the command that starts another.

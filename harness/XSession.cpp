@@ -55,11 +55,10 @@ XSession::XSession(Options options) : windowManager_(options.windowManager) {
     const int screenHeight = options.screenHeight > 0 ? options.screenHeight : 1024 * screenScale;
     const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
     // The session's folder first: it holds the server's cookie, and no other user can read it (mode 0700).
-    char runtime[] = "/tmp/lumivane-x11-XXXXXX";
-    if (mkdtemp(runtime) == nullptr) {
+    runtimeDir_ = sessionFolder("x11");
+    if (runtimeDir_.empty()) {
         return;
     }
-    runtimeDir_ = runtime;
     authority_ = runtimeDir_ + "/Xauthority";
     if (!writeCookie(authority_)) {
         std::fprintf(stderr, "could not write an X cookie to %s\n", authority_.c_str());

@@ -391,7 +391,8 @@ else
     own_cache "$cache" "$builder_root.made"
     root_cached "$builder_root" "$builder_release" apt "$(IFS=,; echo "${builder_packages[*]}")"
     mkdir -p "$deps_dir"
-    root_enter "$builder_root" "$repo/scripts/web-build.sh --inside" "$repo" "$deps_dir"
+    # The tree goes in read-only; the build's output (build/ and the dependencies' cache) read-write.
+    root_enter "$builder_root" "$repo/scripts/web-build.sh --inside" "$repo" "rw:$repo/build" "rw:$deps_dir"
   fi
 fi
 say "${out#"$repo"/} written in $(($(date +%s) - started)) s; serve it with: make web-serve"

@@ -65,7 +65,7 @@ include=$(IFS=,; printf '%s' "${root_packages[*]}")
 
 # One run at a time uses or remakes the cache (its lock, $cache.lock, beside it).
 cache_lock "$cache"
-mkdir -p "$cache"
+own_cache "$cache" "$cache/root.made"
 
 root_cached "$root" "$release" minbase "$include"
 
@@ -75,7 +75,9 @@ root_cached "$root" "$release" minbase "$include"
 jobs=$(nproc)
 step_begin "cross build, Release, for $root_arch (${toolchain#"$repo"/})"
 if [ ! -f "$build/CMakeCache.txt" ] || ! grep -qxF "LUMIVANE_SYSROOT:PATH=$root" "$build/CMakeCache.txt"; then
-  rm -rf "$build"
+  adopt_own "$build/CMakeCache.txt" "$build"
+  remove_own "$repo/build" "$build"
+  make_own "$build"
   step_run env LUMIVANE_SYSROOT="$root" cmake -S "$repo" -B "$build" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_WERROR=ON \
     -DLUMIVANE_BUILD_TESTS=ON -DLUMIVANE_BUILD_BENCHMARKS=OFF
@@ -101,16 +103,14 @@ elif [ "$package" = yes ]; then
 else
   export LUMIVANE_SUITE_LABELS='^(unit|installed)$'
 fi
-# Every command in the root (run by root_enter, in a private mount namespace that takes these mounts with
-# it however it ends) gets a /tmp of its own, in memory (the tree, which may live under this machine's
-# /tmp, bound back at its path), so that what the tests leave there goes with it and two runs never share one.
-private_tmp="mkdir -p /run/lumivane-tree && mount --bind '$repo' /run/lumivane-tree && mount -t tmpfs tmpfs /tmp &&
-  mkdir -p '$repo' && mount --bind /run/lumivane-tree '$repo' && export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache &&
-  mkdir -p /tmp/home"
+# Every command in the root (run by root_enter) gets a /tmp of its own, in memory, so that what the tests
+# leave there goes with it and two runs never share one; HOME and the caches live there. The tree is bound
+# in read-only but for the build's output.
+private_tmp="export HOME=/tmp/home XDG_CACHE_HOME=/tmp/home/.cache && mkdir -p /tmp/home"
 # GoogleTest's tests are listed when ctest starts, by a script of this machine's CMake modules: they are
 # bound into the root at the same path as the tree.
 cmake_modules=$(sed -n 's/^CMAKE_ROOT:INTERNAL=//p' "$build/CMakeCache.txt")
-left_out=$(root_enter "$root" "$private_tmp && cd '$build' && ctest -N -V -L no-emulation" "$repo" "$cmake_modules" |
+left_out=$(root_enter "$root" "$private_tmp && cd '$build' && ctest -N -V -L no-emulation" "$repo" "rw:$build" "$cmake_modules" |
   awk '/^Labels:/ { why = ""; for (i = 2; i <= NF; i++)
          if ($i !~ /^(no-emulation|unit|e2e|slow|x11|openbox|wayland|installed)$/) why = why (why ? " " : "") $i }
        /^ *Test +#[0-9]+: / { print $NF " (" why ")" }' | paste -sd, | sed 's/,/, /g')
@@ -127,7 +127,7 @@ mkdir -p "${costs%/*}"
 status=0
 LUMIVANE_ONLY=$only root_enter "$root" "$private_tmp &&
   cd '$build' && '$repo/scripts/ci/run-ctest.sh' \${LUMIVANE_SUITE_LABELS:+-L \"\$LUMIVANE_SUITE_LABELS\"} -LE no-emulation \${LUMIVANE_ONLY:+-R \"\$LUMIVANE_ONLY\"} --output-on-failure --parallel $jobs --timeout 600" \
-  "$repo" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
+  "$repo" "rw:$build" "$cmake_modules" >>"$step_log" 2>&1 || status=$?
 [ -n "$only" ] || [ ! -f "$costs" ] || cp "$costs" "$cache/CTestCostData.txt"
 say "$(grep -E '^[0-9]+% tests passed' "$step_log" || echo "ctest printed no summary")"
 # A failed suite is reported with its failing tests, and the package check still runs; the script fails at
@@ -164,14 +164,16 @@ if [ "$package" = yes ]; then
   wants=$(dpkg-deb -f "$deb" Depends Recommends | sed 's/^[A-Za-z-]*: //' | tr ',' '\n' |
     sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' | grep . | sort -u | paste -sd,)
   # The layout before the list was cached: a bare minimal root that apt filled on every run.
-  rm -rf "$cache/minbase" "$cache/minbase.made"
+  adopt_own "$cache/minbase.made" "$cache/minbase"
+  remove_own "$cache" "$cache/minbase"
+  rm -f "$cache/minbase.made"
   root_cached "$cache/installed" "$release" minbase "apt-utils,$wants"
   step_begin "apt-get install ./${deb##*/} in a fresh $release $root_arch root holding its dependencies"
   # The copy lives in the cache's runs/ folder. root_isolate removes it when the run ends, however it
   # ends; one left by a run whose every process was killed outright goes at the start of the next, since
   # the folder is emptied under the lock.
-  rm -rf "$cache/runs"
-  mkdir -p "$cache/runs"
+  remove_own "$cache" "$cache/runs"
+  make_own "$cache/runs"
   fresh=$(mktemp -d "$cache/runs/package.XXXXXX")
   printf '%s\n' "$fresh" >>"$root_list"
   step_run cp -a "$cache/installed" "$fresh/fs"
@@ -198,11 +200,11 @@ if [ "$package" = yes ]; then
   LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $fs /usr/bin/lumivane" \
     LUMIVANE_INSTALLED_LABEL='^installed$' LUMIVANE_INSTALLED_COUNT=19 LUMIVANE_LISTED_TEST='^ *Test +#[0-9]+: ' \
     root_enter "$root" "$private_tmp &&
-    mount -t proc proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --bind /tmp '$fs/tmp' &&
+    mount --rbind /proc '$fs/proc' && mount --rbind /dev '$fs/dev' && mount --rbind /tmp '$fs/tmp' &&
     cd '$build' && rows=\$(ctest -N -L \"\$LUMIVANE_INSTALLED_LABEL\" | grep -cE \"\$LUMIVANE_LISTED_TEST\") &&
     { [ \"\$rows\" -eq \"\$LUMIVANE_INSTALLED_COUNT\" ] || { echo \"the installed rows are \$rows, not \$LUMIVANE_INSTALLED_COUNT\"; exit 1; }; } &&
     '$repo/scripts/ci/run-ctest.sh' -L \"\$LUMIVANE_INSTALLED_LABEL\" --output-on-failure --parallel $jobs --timeout 600" \
-    "$repo" "$fs" "$cmake_modules" >>"$step_log" 2>&1 || step_fail
+    "$repo" "rw:$build" "$fs" "$cmake_modules" >>"$step_log" 2>&1 || step_fail
   say "$(grep -E '^[0-9]+% tests passed' "$step_log")"
   step_end
 fi

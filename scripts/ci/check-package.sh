@@ -32,9 +32,16 @@ step_end
 
 step_begin "fresh $release root (mmdebstrap, variant minbase)"
 root_create "$release" minbase
-# The test's X servers, compositors and runtime folders live in this machine's /tmp; the program inside
-# the root reaches them through the same paths (a bind in the run's own mount namespace: see root_isolate).
-step_run mount --bind /tmp "$root_dir/tmp"
+# The test's X servers and compositors keep their sockets, cookies and runtime folders in folders of
+# their own, made under TMPDIR: one folder for them all, and that alone, is bound into the root at the same
+# path, so the program inside reaches them and nothing else of this machine's /tmp (a bind in the run's own
+# mount namespace: see root_isolate).
+sessions=$(mktemp -d /tmp/lumivane-sessions.XXXXXX)
+# Others may pass through to a session's own folder (sway runs as nobody in its), not list it.
+chmod 711 "$sessions"
+printf '%s\n' "$sessions" >>"$root_list"
+step_run mkdir -p "$root_dir$sessions"
+step_run mount --bind "$sessions" "$root_dir$sessions"
 step_end
 
 step_begin "apt-get install ./${deb##*/}"
@@ -49,7 +56,7 @@ step_begin "end-to-end tests against the installed program"
 # The rows of every desktop and renderer; a filter that picked fewer would pass on what it left out.
 installed_rows='Desktops/*:Renderers/*'
 gtest_rows "$repo/build/release/tests/end_to_end_test" "$installed_rows" 35 >>"$step_log" 2>&1 || step_fail
-LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $root_dir /usr/bin/lumivane" \
+TMPDIR=$sessions LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $root_dir /usr/bin/lumivane" \
   "$repo/build/release/tests/end_to_end_test" --gtest_filter="$installed_rows" >>"$step_log" 2>&1 ||
   step_fail
 say "$(grep -E '^\[  PASSED  \]' "$step_log")"

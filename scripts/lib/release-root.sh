@@ -22,7 +22,8 @@ root_arch=""
 root_qemu_cpu=""
 
 # root_isolate "$@": the first call of a script that makes roots with root_create. The script runs again,
-# once, in a private mount namespace and a PID namespace of its own. Every mount of the run (a root's /proc,
+# once, in a private mount namespace and PID, UTS and IPC namespaces of its own (a hostname set or a
+# shared-memory segment made in a root stays in the run). Every mount of the run (a root's /proc,
 # /sys and /dev, the folders bound into it, mmdebstrap's own) is made there and never in the machine's
 # table, so the kernel drops them all when the run ends, however it ends, and a root a killed run leaves
 # under /var/tmp holds only its own files, safe to remove. The whole script rather than each root_run gets
@@ -50,7 +51,7 @@ root_isolate() {
   # reads nothing, and a background group that read the terminal would be stopped.
   set -m
   lumivane_root_isolated=yes lumivane_root_list=$root_list \
-    setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
+    setpriv --pdeathsig KILL unshare --mount --propagation private --uts --ipc --pid --fork --kill-child --mount-proc \
     "$BASH" "$0" "$@" </dev/null &
   root_isolated_pid=$!
   set +m
@@ -80,24 +81,34 @@ root_isolate() {
 }
 
 # root_source_options MIRROR RELEASE: the options of the release's apt entry. A mirror that is a dated
-# snapshot keeps a testing release's Release file past its Valid-Until; for that release alone apt's
-# validity check is turned off, and the run says so. The signature is still checked.
+# snapshot keeps a testing release's Release file past its Valid-Until. apt's validity check is turned off
+# for that release alone, and the run says so, only when the Valid-Until read is from a Release file whose
+# signature gpgv has checked against Debian's archive keyring, or when LUMIVANE_DATED_ARCHIVE=yes says the
+# mirror is a dated archive. apt still checks the signature itself.
+root_archive_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 root_source_options() {
-  local mirror=$1 release=$2 release_file valid_until
+  local mirror=$1 release=$2 release_file verified valid_until=""
   release_file=$(mktemp)
+  verified=$(mktemp)
   # apt-helper comes with apt, so this works wherever mmdebstrap does.
   if /usr/lib/apt/apt-helper download-file "$mirror/dists/$release/InRelease" "$release_file" >/dev/null 2>&1; then
-    valid_until=$(sed -n 's/^Valid-Until: //p' "$release_file")
+    if gpgv --keyring "$root_archive_keyring" --output "$verified" "$release_file" >/dev/null 2>&1; then
+      valid_until=$(sed -n 's/^Valid-Until: //p' "$verified")
+    elif [ "${LUMIVANE_DATED_ARCHIVE:-}" = yes ]; then
+      valid_until=$(sed -n 's/^Valid-Until: //p' "$release_file")
+      say "$release's InRelease has no signature gpgv accepts; LUMIVANE_DATED_ARCHIVE=yes reads its Valid-Until anyway" >&2
+    fi
   fi
-  rm -f "$release_file"
-  if [ -n "${valid_until:-}" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
+  rm -f "$release_file" "$verified"
+  if [ -n "$valid_until" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
     say "$release's Release file expired on $valid_until; apt's validity check is off for $release" >&2
     printf 'check-valid-until=no\n'
   fi
 }
 
-# root_create RELEASE VARIANT [PACKAGE,...]: a new root of the release under /var/tmp, with /proc, /sys and
-# /dev mounted in it; only in a script that has called root_isolate.
+# root_create RELEASE VARIANT [PACKAGE,...]: a new root of the release under /var/tmp (in a folder of mode
+# 0700), with its own /dev, /proc, /sys and /tmp (scripts/lib/root-kernel.sh); only in a script that has
+# called root_isolate.
 root_create() {
   local release=$1 variant=$2 include=${3:-}
   command -v mmdebstrap >/dev/null 2>&1 || { say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
@@ -114,11 +125,9 @@ root_create() {
   step_run mmdebstrap --variant="$variant" ${include:+--include="$include"} "$release" "$root_dir/fs" \
     "deb ${options:+[$options] }$mirror $release main"
   root_dir=$root_dir/fs
-  # What programs inside expect of a running system; the name server comes from the host. The namespace's
-  # mounts are private, so nothing mounted here reaches the machine's table.
-  step_run mount -t proc proc "$root_dir/proc"
-  step_run mount -t sysfs sysfs "$root_dir/sys"
-  step_run mount --rbind /dev "$root_dir/dev"
+  # What programs inside expect of a running system, none of it the machine's own; the name server comes
+  # from the host. The namespace's mounts are private, so nothing mounted here reaches the machine's table.
+  step_run "$(dirname "${BASH_SOURCE[0]}")/root-kernel.sh" "$root_dir"
   step_run cp -L /etc/resolv.conf "$root_dir/etc/resolv.conf"
 }
 
@@ -162,6 +171,8 @@ root_cached() {
   wanted="$release $variant $include${root_arch:+ $root_arch}"
   if [ -f "$dir.made" ] && [ "$(cat "$dir.made")" = "$wanted" ] && [ -d "$dir" ]; then
     say "the $release root in $dir is there"
+    # A root cached before they were left out may still hold device nodes.
+    find "$dir/dev" -xdev -mindepth 1 \( -type c -o -type b \) -delete 2>/dev/null || true
     return 0
   fi
   command -v mmdebstrap >/dev/null 2>&1 || { say "mmdebstrap is missing (apt-get install mmdebstrap)"; exit 1; }
@@ -174,9 +185,19 @@ root_cached() {
   remove_own "$(dirname "$dir")" "$dir" "$dir.new"
   rm -f "$dir.made"
   make_own "$dir.new"
-  # mmdebstrap mounts /proc and /dev in the root while it installs: in a namespace of its own, those go with it.
-  step_run root_emulated unshare -m --propagation private mmdebstrap --variant="$variant" \
-    ${root_arch:+--architectures="$root_arch"} --include="$include" "$release" "$dir.new/fs" "deb $mirror $release main"
+  # mmdebstrap mounts /proc and /dev in the root while it installs: in a namespace of its own, those go with
+  # it. Where it cannot mknod (a user namespace) it binds the nodes of its own /dev into the root, where a
+  # maintainer script's chmod would reach them: its /dev is a sandbox's too, each node bound read-only.
+  local kernel
+  kernel=$(dirname "${BASH_SOURCE[0]}")/root-kernel.sh
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  step_run root_emulated unshare --mount --uts --ipc --propagation private /bin/sh -c '
+    "$1" --dev "$2/dev" && mount --move "$2/dev" /dev && shift 2 && exec mmdebstrap "$@"' root-cached \
+    "$kernel" "$dir.new" --variant="$variant" ${root_arch:+--architectures="$root_arch"} --include="$include" \
+    "$release" "$dir.new/fs" "deb $mirror $release main"
+  # The nodes mmdebstrap made (as real root) stay in the cache for no one: a root is entered with a /dev
+  # of its own.
+  step_run find "$dir.new/fs/dev" -mindepth 1 \( -type c -o -type b \) -delete
   mv "$dir.new/fs" "$dir"
   printf '%s\n' "$steps_name" >"$dir/$own_marker"
   remove_own "$(dirname "$dir")" "$dir.new"
@@ -185,15 +206,22 @@ root_cached() {
 }
 
 # root_enter DIR COMMAND [FOLDER...]: runs a shell command as root in the root at DIR with the FOLDERs of
-# this machine bound at the same paths. The mounts live in a private mount namespace, so they are gone when
-# the command ends, however it ends. The environment keeps only the LUMIVANE_ variables and QEMU_CPU.
+# this machine bound at the same paths, read-only, but for those written rw:FOLDER (the build's output).
+# The root gets its own /dev, /proc, read-only /proc/sys and /sys, and a fresh /tmp (root-kernel.sh), and
+# runs in mount, PID, UTS and IPC namespaces of its own: the mounts are gone when the command ends, however
+# it ends, and so is every process it started. The environment keeps only the LUMIVANE_ variables and
+# QEMU_CPU.
 root_enter() {
-  local dir=$1 command=$2 folder
+  local dir=$1 command=$2 folder mode
   shift 2
-  local setup="mount -t proc proc '$dir/proc' && mount --rbind /dev '$dir/dev'"
+  local setup
+  setup="'$(dirname "${BASH_SOURCE[0]}")/root-kernel.sh' '$dir'"
   for folder in "$@"; do
-    mkdir -p "$dir$folder"
-    setup+=" && mount --bind '$folder' '$dir$folder'"
+    mode=ro
+    [[ "$folder" != rw:* ]] || { mode=rw; folder=${folder#rw:}; }
+    # Made inside, after the root's fresh /tmp, so that a folder under /tmp is bound over it, not hidden.
+    setup+=" && mkdir -p '$dir$folder' && mount --bind '$folder' '$dir$folder'"
+    [ "$mode" = rw ] || setup+=" && mount -o remount,bind,ro '$dir$folder'"
   done
   # QEMU_CPU is root_qemu_cpu where that is set: qemu-user reads it afresh at each program's start, so
   # without it in the root's environment every program after the first would run on qemu's default CPU.
@@ -201,7 +229,7 @@ root_enter() {
   while IFS='=' read -r name _; do
     [[ "$name" == LUMIVANE_* || ("$name" == QEMU_CPU && -z "$root_qemu_cpu") ]] && keep+=("$name=${!name}")
   done < <(env)
-  root_emulated unshare -m --propagation private /bin/sh -c "$setup && exec chroot '$dir' /usr/bin/env -i HOME=/root \
+  root_emulated unshare --mount --uts --ipc --pid --fork --kill-child --propagation private /bin/sh -c "$setup && exec chroot '$dir' /usr/bin/env -i HOME=/root \
     LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \"\$@\" /bin/bash -c '$command'" \
     root-enter "${keep[@]}"
 }
