@@ -68,6 +68,16 @@ TEST(Program, AnyOtherArgumentIsNamedOnOneLineWithTheHintAndExitsTwo) {
         {{"--help", "--version"}, "--version"},
         {{"--version", "extra"}, "extra"},
         {{"-"}, "-"},
+        // Control characters come back escaped, so that echoing them cannot work the terminal.
+        {{"\x1b[2Jcleared"}, "\\x1b[2Jcleared"},
+        {{"two\nlines\ttab\a"}, "two\\x0alines\\x09tab\\x07"},
+        {{"del\x7f"}, "del\\x7f"},
+        {{"c1\xc2\x9b"
+          "31m"},
+         "c1\\xc2\\x9b31m"},
+        {{"not utf-8 \xff\xc3"}, "not utf-8 \\xff\\xc3"},
+        {{"back\\slash"}, "back\\\\slash"},
+        {{"caf\xc3\xa9 \xe2\x9c\x93"}, "caf\xc3\xa9 \xe2\x9c\x93"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);

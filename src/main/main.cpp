@@ -100,6 +100,49 @@ constexpr const char* stoppedAdvice =
     "What to try: start it again; if it stops again, update the graphics driver.\n\n"
     "What Lumivane reported:";
 
+// The length of the UTF-8 sequence a byte starts, 0 for a byte that starts none.
+size_t sequenceLength(unsigned char byte) {
+    if (byte < 0x80) {
+        return 1;
+    }
+    if (byte >= 0xc2 && byte < 0xe0) {
+        return 2;
+    }
+    if (byte >= 0xe0 && byte < 0xf0) {
+        return 3;
+    }
+    return byte >= 0xf0 && byte < 0xf5 ? 4 : 0;
+}
+
+// An argument as the user's terminal can show it: a control character (C0, DEL, and C1 written in UTF-8)
+// or a byte that is no part of valid UTF-8 comes out as a backslash, x and two hex digits, and a backslash
+// as two, so that what is echoed can neither move the cursor nor clear the screen, and still says what was
+// typed.
+std::string printable(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = sequenceLength(byte);
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        }
+        const bool c1 = valid && length == 2 && byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0;
+        if (!valid || c1 || byte < 0x20 || byte == 0x7f) {
+            for (size_t k = 0; k < (c1 ? 2u : 1u); ++k) {
+                const auto escaped = static_cast<unsigned char>(text[i + k]);
+                out += {'\\', 'x', hex[escaped >> 4], hex[escaped & 15]};
+            }
+            i += c1 ? 2 : 1;
+        } else {
+            out += byte == '\\' ? std::string_view("\\\\") : text.substr(i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 // Set when init() failed, for the words above a failure's lines.
 bool startFailed = false;
 
@@ -109,7 +152,7 @@ int runLumivane(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (i > 1 || (argument != "--help" && argument != "-h" && argument != "--version" && argument != "--keep-gl")) {
-            std::cerr << "lumivane: unexpected argument '" << argument << "'\n"
+            std::cerr << "lumivane: unexpected argument '" << printable(argument) << "'\n"
                       << "Try 'lumivane --help' for more information." << std::endl;
             return 2;
         }
