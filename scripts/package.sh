@@ -15,8 +15,6 @@
 # results in build/package (build/package-ARCH for another architecture), or in LUMIVANE_PACKAGE_DIR. Needs
 # root and mmdebstrap.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
 deps_dir=${LUMIVANE_DEPS_DIR:-/var/cache/lumivane-deps}
 arguments=("$@")
 release=""
@@ -31,12 +29,10 @@ done
 # shellcheck source=/dev/null
 [ -n "$release" ] || release=$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")
 [ -n "$release" ] || { echo "package: this machine names no release; give one (package.sh RELEASE)" >&2; exit 2; }
-out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package${host_arch:+-$host_arch}}
 steps_name="package [$release${host_arch:+, $host_arch}]"
-# shellcheck source=scripts/lib/release-root.sh
-source "$here/lib/release-root.sh"
-root_isolate "${arguments[@]}"
-started=$(date +%s)
+# shellcheck source=scripts/lib/root-script.sh
+source "$(dirname "$0")/lib/root-script.sh" "${arguments[@]}"
+out=${LUMIVANE_PACKAGE_DIR:-$repo/build/package${host_arch:+-$host_arch}}
 profile=pkg.lumivane.sdl3-component
 
 commit=$(git -C "$repo" rev-parse HEAD)

@@ -22,14 +22,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
 steps_name="check-arm64"
-# shellcheck source=scripts/lib/release-root.sh
-source "$here/../lib/release-root.sh"
-need_root "running programs of another architecture in a root"
-root_isolate "${arguments[@]}"
-started=$(date +%s)
+# shellcheck source=scripts/lib/root-script.sh
+source "$(dirname "$0")/../lib/root-script.sh" "${arguments[@]}"
 
 release=trixie
 root_arch=arm64

@@ -7,13 +7,9 @@
 # (scripts/package.sh) when build/package holds none. Usage: check-package.sh [RELEASE] (default bookworm).
 set -euo pipefail
 release=${1:-bookworm}
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
 steps_name="check-package [$release]"
-# shellcheck source=scripts/lib/release-root.sh
-source "$here/../lib/release-root.sh"
-root_isolate "$@"
-started=$(date +%s)
+# shellcheck source=scripts/lib/root-script.sh
+source "$(dirname "$0")/../lib/root-script.sh" "$@"
 
 shopt -s nullglob
 debs=("$repo"/build/package/lumivane_*.deb)
@@ -60,6 +56,10 @@ TMPDIR=$sessions LUMIVANE_PROGRAM_COMMAND="/usr/sbin/chroot $root_dir /usr/bin/l
   "$repo/build/release/tests/end_to_end_test" --gtest_filter="$installed_rows" >>"$step_log" 2>&1 ||
   step_fail
 say "$(grep -E '^\[  PASSED  \]' "$step_log")"
+# GoogleTest counts a skipped row as passed: each must be one the list of expected skips holds (in CI).
+while read -r row; do
+  skip_is_expected "$row" || step_fail "a row skipped that the list of expected skips does not hold"
+done < <(sed -n 's/^\[  SKIPPED \] \([^ ]*\) ([0-9]* ms)$/\1/p' "$step_log")
 step_end
 
 step_begin "apt-get remove --purge lumivane"

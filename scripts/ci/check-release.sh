@@ -24,15 +24,11 @@ for option in "$@"; do
     *) echo "check-release: unknown option $option" >&2; exit 2 ;;
   esac
 done
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
 steps_name="check-release [$release]"
-# shellcheck source=scripts/lib/release-root.sh
-source "$here/../lib/release-root.sh"
-root_isolate "$release" "$@"
+# shellcheck source=scripts/lib/root-script.sh
+source "$(dirname "$0")/../lib/root-script.sh" "$release" "$@"
 
 commit=$(git -C "$repo" rev-parse HEAD)
-started=$(date +%s)
 # The test bench's packages, none of which `make run` may install (the check's own X server and xdotool
 # aside).
 bench_packages="libgtest-dev libgmock-dev libbenchmark-dev valgrind shellcheck clang-format-19 imagemagick x11-utils
