@@ -51,8 +51,14 @@ rows=(
   "pass|a manifest's file inside the prefix goes|in_lib remove_listed $work/inside.txt $t/area|-$t/area/marked/sub/file"
   "fail|a manifest's line with .. out of the prefix is refused|in_lib remove_listed $work/dotdot.txt $t/area|+$t/home/file"
   "fail|a manifest's file under a link out of the prefix is refused|in_lib remove_listed $work/linked.txt $t/area|+$t/home/file"
-  "fail|package.sh with LUMIVANE_PACKAGE_DIR at the home folder refuses and removes nothing|package_at_home|+$t/home/file"
 )
+# package.sh makes its namespaces before it removes anything, which a chroot whose / is no mount point (a
+# fresh root's own make test) cannot: there the row is left out, and says so.
+if unshare --mount --propagation private true 2>/dev/null; then
+  rows+=("fail|package.sh with LUMIVANE_PACKAGE_DIR at the home folder refuses and removes nothing|package_at_home|+$t/home/file")
+else
+  echo "note: no private mount namespace here: package.sh's row is left out"
+fi
 for row in "${rows[@]}"; do
   IFS='|' read -r expected what command path <<<"$row"
   fresh
