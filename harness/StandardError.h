@@ -12,11 +12,13 @@
 #include "platform/DisplayConnection.h"
 
 // Whether a line is one the program writes when something fails: the start-up, presenter and rebuild
-// failures ("Failed to ..."), a lost render device or display, and the command line's and output's errors
+// failures ("Failed to ..."), a lost render device or display, a window past the presenter's cap ("The
+// window's ... pixels are more than the presenter holds"), and the command line's and output's errors
 // ("lumivane: ...", with its hint). Each of the program's messages begins a line of its own.
 inline bool isProgramFailureLine(const std::string& line) {
     static const std::string starts[] = {
-        "Failed to ", "The render device was lost", displayLostMessage, "lumivane: ", "Try 'lumivane --help'",
+        "Failed to ", "The render device was lost", displayLostMessage,
+        "lumivane: ", "Try 'lumivane --help'",      "The window's ",
     };
     for (const std::string& start : starts) {
         if (line.rfind(start, 0) == 0) {

@@ -2,6 +2,7 @@
 // pixel round trip from Cairo to the screen, and every failure path with the half-built state it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -244,6 +245,90 @@ TEST_P(RendererTest, EveryFailedStepPrintsItsLineAndLeavesWhatExists) {
             renderer.reset();
         }
     }
+}
+
+// The buffers' cap: the frame's own size where it fits; else each side scaled by the one factor that fits
+// the largest texture (a side) and maxBufferPixels (in all), rounded down. E.g. 5000x4000 is 20 million
+// pixels: the factor is sqrt(2^24 / 2e7) = 0.9159, so 4579x3663.
+TEST(BufferCap, FitsTheLargestTextureAndTheMemoryBoundKeepingTheShape) {
+    const struct {
+        int width, height, maxTexture;
+        SDL_Point expected;
+    } cases[] = {
+        {800, 600, 16384, {800, 600}},       {4096, 4096, 0, {4096, 4096}},    {5000, 4000, 0, {4579, 3663}},
+        {20000, 20000, 16384, {4096, 4096}}, {32767, 100, 16384, {16384, 50}}, {100, 40000, 8000, {20, 8000}},
+        {1, 100000, 16384, {1, 16384}},      {32767, 32767, 0, {4096, 4096}},
+    };
+    for (const auto& c : cases) {
+        const SDL_Point fitted = fitBuffers(c.width, c.height, c.maxTexture);
+        EXPECT_EQ(fitted.x, c.expected.x) << c.width << "x" << c.height << " under " << c.maxTexture;
+        EXPECT_EQ(fitted.y, c.expected.y) << c.width << "x" << c.height << " under " << c.maxTexture;
+    }
+}
+
+// A window past the cap: its frames are drawn on the largest buffers of its shape that fit, scaled up over
+// the whole window (never blank), and the presenter says so once however often the buffers are rebuilt.
+TEST_P(RendererTest, AWindowPastTheCapIsDrawnScaledUpAndSaysSoOnce) {
+    // 20 million pixels, past the 16.8 million of one buffer, within the largest texture of the drivers here
+    // (a window wider than that cannot even be read back). A window of its own, made at that size: an
+    // offscreen GL window keeps the drawable it was made with.
+    SDL_DestroyRenderer(sdlRenderer_);
+    SDL_DestroyWindow(window_);
+    window_ = SDL_CreateWindow("presenter test", 5000, 4000, 0);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    sdlRenderer_ = SDL_CreateRenderer(window_, *GetParam() ? GetParam() : nullptr);
+    ASSERT_NE(sdlRenderer_, nullptr) << SDL_GetError();
+    int w = 0, h = 0;
+    ASSERT_TRUE(SDL_GetCurrentRenderOutputSize(sdlRenderer_, &w, &h)) << SDL_GetError();
+    ASSERT_EQ(w, 5000);
+    ASSERT_EQ(h, 4000);
+    const int maxTexture = static_cast<int>(
+        SDL_GetNumberProperty(SDL_GetRendererProperties(sdlRenderer_), SDL_PROP_RENDERER_MAX_TEXTURE_SIZE_NUMBER, 0));
+
+    CerrCapture errors;
+    Renderer renderer(sdlRenderer_, w, h);
+    ASSERT_TRUE(renderer.init());
+    // Rebuilt at a device reset, at another size past the cap, and at this one again.
+    ASSERT_TRUE(renderer.rebuild());
+    ASSERT_TRUE(renderer.resize(4800, 4000));
+    ASSERT_TRUE(renderer.resize(w, h));
+    const SDL_Surface* buffer = Peer::sdlSurface(renderer);
+    EXPECT_LE(static_cast<long long>(buffer->w) * buffer->h, maxBufferPixels);
+    if (maxTexture > 0) {
+        EXPECT_LE(std::max(buffer->w, buffer->h), maxTexture);
+    }
+    // The frame's shape, to a pixel.
+    EXPECT_NEAR(buffer->w, static_cast<double>(w) * buffer->h / h, static_cast<double>(w) / h + 1);
+    // Drawn in the window's pixels, twice (the second frame is whole too): the left half red, the right blue.
+    for (int frame = 0; frame < 2; ++frame) {
+        cairo_t* cr = renderer.beginFrame();
+        ASSERT_NE(cr, nullptr);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, 0, 0, w / 2.0, h);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
+        cairo_fill(cr);
+        renderer.endFrame();
+    }
+    // A band across the middle and the last row: each half shows its colour out to the window's edges and up
+    // to near the seam, where the scaling blends the two.
+    for (const int y : {h / 2, h - 1}) {
+        const SDL_Rect band{0, y, w, 1};
+        SDL_Surface* shown = SDL_RenderReadPixels(sdlRenderer_, &band);
+        ASSERT_NE(shown, nullptr) << SDL_GetError();
+        SDL_Surface* argb = SDL_ConvertSurface(shown, SDL_PIXELFORMAT_ARGB8888);
+        SDL_DestroySurface(shown);
+        ASSERT_NE(argb, nullptr) << SDL_GetError();
+        const auto* row = static_cast<const uint32_t*>(argb->pixels);
+        for (const int x : {0, w / 4, w / 2 - 8, w / 2 + 8, 3 * w / 4, w - 1}) {
+            EXPECT_EQ(row[x], x < w / 2 ? 0xffff0000u : 0xff0000ffu) << "at (" << x << ", " << y << ")";
+        }
+        SDL_DestroySurface(argb);
+    }
+    const std::string said = errors.text();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("The window's 5000x4000 pixels are more than the presenter holds", 0), 0u) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderDrivers, RendererTest, testing::Values("", "software"),

@@ -47,6 +47,10 @@ TEST(StandardError, OnlyTheProgramsOwnFailureLinesFailARun) {
         {"the lost render device", "The render device was lost and no renderer could be made again\n", false},
         {"a rebuild's failure", "Failed to create SDL texture: Texture dimensions are limited to 16384x16384\n", false},
         {"a failed write of the version", "lumivane: write error: No space left on device\n", false},
+        {"a window past the presenter's cap",
+         "The window's 5000x4000 pixels are more than the presenter holds (buffers of 64 MiB): frames are drawn "
+         "at 4579x3663 and scaled up to the window\n",
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<bool>(noProgramFailureLines(c.standardError)), c.passes) << c.name;

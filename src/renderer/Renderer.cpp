@@ -4,7 +4,10 @@
 // frame is opaque.
 #include "renderer/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -57,6 +60,9 @@ bool Renderer::rebuild() {
 }
 
 void Renderer::damage(const SDL_Rect& rect) {
+    if (capped_) {
+        return;
+    }
     const SDL_Rect buffers{0, 0, width_, height_};
     SDL_Rect inside;
     if (!damagedAll_ && SDL_GetRectIntersection(&rect, &buffers, &inside)) {
@@ -100,8 +106,9 @@ void Renderer::upload() {
         }
     }
     damage_.clear();
-    // A failed upload leaves the texture behind the surface: then the next frame goes up whole.
-    damagedAll_ = !uploaded;
+    // A failed upload leaves the texture behind the surface: then the next frame goes up whole. So does every
+    // frame of capped buffers, whose pixels are not the caller's.
+    damagedAll_ = !uploaded || capped_;
 }
 
 void Renderer::present() {
@@ -168,23 +175,37 @@ void Renderer::cleanup() {
 bool Renderer::createSurfaces() {
     // New buffers hold nothing yet.
     damageAll();
+    const int maxTexture = static_cast<int>(
+        SDL_GetNumberProperty(SDL_GetRendererProperties(sdlRenderer_), SDL_PROP_RENDERER_MAX_TEXTURE_SIZE_NUMBER, 0));
+    const SDL_Point buffers = fitBuffers(width_, height_, maxTexture);
+    capped_ = buffers.x != width_ || buffers.y != height_;
+    if (capped_ && !saidCapped_) {
+        saidCapped_ = true;
+        std::cerr << "The window's " << width_ << "x" << height_ << " pixels are more than the presenter holds ("
+                  << (maxTexture > 0 ? "textures up to " + std::to_string(maxTexture) + " pixels a side, " : "")
+                  << "buffers of 64 MiB): frames are drawn at " << buffers.x << "x" << buffers.y
+                  << " and scaled up to the window" << std::endl;
+    }
     // Keep this surface from SDL's allocator: it places these pixels as it places those of the software
     // renderer's texture (aligned alike, at the same offset into a page for frames of this size), so every
     // row of the upload copies between addresses at the same offset modulo 64. A copy between rows at other
     // offsets from each other can cost several times as much with some processors and memcpy routines; the
     // bench figure "upload from rows at other offsets" times it.
-    sdlSurface_ = SDL_CreateSurface(width_, height_, SDL_PIXELFORMAT_ARGB8888);
+    sdlSurface_ = SDL_CreateSurface(buffers.x, buffers.y, SDL_PIXELFORMAT_ARGB8888);
     if (sdlSurface_ == nullptr) {
         std::cerr << "Failed to create SDL surface: " << SDL_GetError() << std::endl;
         return false;
     }
 
     cairoSurface_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(sdlSurface_->pixels),
-                                                        CAIRO_FORMAT_ARGB32, width_, height_, sdlSurface_->pitch);
+                                                        CAIRO_FORMAT_ARGB32, buffers.x, buffers.y, sdlSurface_->pitch);
     if (cairo_surface_status(cairoSurface_) != CAIRO_STATUS_SUCCESS) {
         std::cerr << "Failed to create Cairo surface" << std::endl;
         return false;
     }
+    // The caller draws in the frame's pixels; on capped buffers the device scale maps them onto the buffer's.
+    cairo_surface_set_device_scale(cairoSurface_, static_cast<double>(buffers.x) / width_,
+                                   static_cast<double>(buffers.y) / height_);
 
     cairoContext_ = cairo_create(cairoSurface_);
     if (cairo_status(cairoContext_) != CAIRO_STATUS_SUCCESS) {
@@ -193,7 +214,7 @@ bool Renderer::createSurfaces() {
     }
 
     sdlTexture_ =
-        SDL_CreateTexture(sdlRenderer_, textureFormat(sdlRenderer_), SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        SDL_CreateTexture(sdlRenderer_, textureFormat(sdlRenderer_), SDL_TEXTUREACCESS_STREAMING, buffers.x, buffers.y);
     if (sdlTexture_ == nullptr) {
         std::cerr << "Failed to create SDL texture: " << SDL_GetError() << std::endl;
         return false;
@@ -203,6 +224,34 @@ bool Renderer::createSurfaces() {
     SDL_SetTextureBlendMode(sdlTexture_, SDL_BLENDMODE_NONE);
     // The texture has the target's size, so every pixel lands on one pixel and filtering changes nothing but
     // the cost: on the GL renderers the copy takes 0.64x to 0.86x as long without it (docs/performance.md).
-    SDL_SetTextureScaleMode(sdlTexture_, SDL_SCALEMODE_NEAREST);
+    // Capped buffers are scaled up, which filtering smooths.
+    SDL_SetTextureScaleMode(sdlTexture_, capped_ ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
     return true;
+}
+
+SDL_Point fitBuffers(int width, int height, int maxTexture) {
+    if (width <= 0 || height <= 0) {
+        return {width, height};
+    }
+    double scale = 1.0;
+    if (maxTexture > 0) {
+        scale = std::min({scale, static_cast<double>(maxTexture) / width, static_cast<double>(maxTexture) / height});
+    }
+    const double pixels = static_cast<double>(width) * height;
+    if (pixels > static_cast<double>(maxBufferPixels)) {
+        scale = std::min(scale, std::sqrt(static_cast<double>(maxBufferPixels) / pixels));
+    }
+    if (scale >= 1.0) {
+        return {width, height};
+    }
+    SDL_Point fitted{std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+    if (maxTexture > 0) {
+        fitted.x = std::min(fitted.x, maxTexture);
+        fitted.y = std::min(fitted.y, maxTexture);
+    }
+    // Rounding can leave a pixel too many.
+    while (static_cast<long long>(fitted.x) * fitted.y > maxBufferPixels) {
+        (fitted.x >= fitted.y ? fitted.x : fitted.y) -= 1;
+    }
+    return fitted;
 }

@@ -9,6 +9,12 @@
 // cheaper), so the texture stays a copy of the surface. Buffers that are new (at start-up, after a resize
 // or a device reset) hold nothing yet: their first frame is drawn and uploaded whole, whatever the caller
 // said. The present is always whole.
+//
+// The buffers have a cap: the renderer's largest texture (SDL_PROP_RENDERER_MAX_TEXTURE_SIZE_NUMBER) on
+// each side, and maxBufferPixels in all, so that a huge window cannot take gigabytes or meet a small
+// board's out-of-memory killer. A frame past the cap is drawn at the largest size of its shape that fits
+// (Cairo's device scale maps the caller's pixels onto it), uploaded whole and scaled up over the window,
+// and the presenter says so once, on standard error.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -48,6 +54,7 @@ public:
     // damage empty.
     void endFrame();
 
+    // The frame's size in pixels, as the caller gave it; the buffers may be smaller (the cap, above).
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
 
@@ -72,7 +79,21 @@ private:
     std::vector<SDL_Rect> damage_;   // this frame's rectangles, inside the buffers
     std::vector<SDL_Rect> uploads_;  // what goes up of them
     bool damagedAll_ = true;         // this frame is drawn and uploaded whole
+    bool capped_ = false;            // the buffers are smaller than the frame: every frame is whole
+    bool saidCapped_ = false;        // the line about the cap has been printed
 };
+
+// --- The buffers' cap -------------------------------------------------------------------------------------
+
+// The most pixels one buffer may hold: 64 MiB of 4-byte pixels (4096x4096). The surface, the texture and
+// the window's own copy then take about 192 MiB at most, which a board of 1 GiB (a Raspberry Pi 4) can
+// spare; a 5K screen's 14.7 million pixels still fit.
+inline constexpr long long maxBufferPixels = 4096LL * 4096;
+
+// The size of the buffers for a width x height frame: the frame's own where it fits, else the largest of
+// its shape (each side scaled by the same factor, rounded down, at least 1) within maxTexture on each side
+// (0: no such limit) and maxBufferPixels in all.
+SDL_Point fitBuffers(int width, int height, int maxTexture);
 
 // --- Damage in pixels -----------------------------------------------------------------------------------
 // What a caller needs to turn where its drawing paints into the rectangles it passes to damage().
