@@ -30,8 +30,9 @@ if [ "$check" = yes ]; then
     measured=$(cell "$row" 3)
     if [[ ! "$measured" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2},\ commit\ ([0-9a-f]{7,40}) ]]; then
       fail "'$figure' does not say the date and commit it was measured on: '$measured'"
-    elif [ -d "$repo/.git" ] || [ -f "$repo/.git" ]; then
-      # A commit of this branch's history: one left behind by a rebase would name a tree nobody has.
+    elif command -v git >/dev/null 2>&1 && { [ -d "$repo/.git" ] || [ -f "$repo/.git" ]; }; then
+      # A commit of this branch's history: one left behind by a rebase would name a tree nobody has. (A
+      # fresh root's clone has no git of its own to ask: the check-release roots install none.)
       git -C "$repo" merge-base --is-ancestor "${BASH_REMATCH[1]}" HEAD 2>/dev/null ||
         fail "'$figure' names commit ${BASH_REMATCH[1]}, which is not in this branch's history"
     fi
