@@ -27,15 +27,6 @@ inline Rgb mix(Rgb a, Rgb b, double t) {
     return over(b, t, a);
 }
 
-// The fixed diagonal gradient of the gradient rectangle (x, y, w, h) at the centre of pixel (px, py): three
-// stops, linear between them, padded with the end stops beyond the diagonal's ends.
-inline Rgb gradientRectangleColour(int px, int py, double x, double y, double w, double h) {
-    const Rgb s0{0.8, 0.2, 0.8}, s1{0.4, 0.2, 0.8}, s2{0.2, 0.2, 0.8};
-    double t = ((px + 0.5 - x) * w + (py + 0.5 - y) * h) / (w * w + h * h);
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return t < 0.5 ? mix(s0, s1, t / 0.5) : mix(s1, s2, (t - 0.5) / 0.5);
-}
-
 // An ARGB32 image surface and a context over it, both released with the canvas.
 class Canvas {
 public:

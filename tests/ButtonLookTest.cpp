@@ -11,7 +11,7 @@
 #include "drawing/Drawing.h"
 #include "drawing/SceneLayout.h"
 #include "harness/Canvas.h"
-#include "harness/FailureImages.h"
+#include "harness/ReferenceImages.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ constexpr Point bodyPoints[] = {
 // tests/data: a 180x180 canvas with the button at (90, 90), radius 60, drawn once from the drawing rules
 // and checked by eye. The label is left out, since its glyphs are the system's "Sans" (GDI's on Windows).
 TEST(ButtonLook, EachStateMatchesItsReferenceImage) {
-    constexpr int side = 180, centre = 90, tolerance = 2;
+    constexpr int side = 180, centre = 90;
     const struct {
         const char* name;
         Rgb colour;
@@ -76,28 +76,10 @@ TEST(ButtonLook, EachStateMatchesItsReferenceImage) {
             Drawing::clearBackground(canvas.cr(), backdrop.r, backdrop.g, backdrop.b);
             Drawing::drawCircleButton(canvas.cr(), centre, centre, radius, c.colour.r, c.colour.g, c.colour.b,
                                       state.hovered, state.pressed);
-            cairo_surface_flush(canvas.surface());
-            cairo_surface_t* ref = cairo_image_surface_create_from_png(
-                (std::string(LUMIVANE_TEST_DATA_DIR) + "/" + name + ".png").c_str());
-            ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS) << "reference image missing";
-            ASSERT_EQ(cairo_image_surface_get_width(ref), side);
             // The label's box, as the damage boxes text: an em to either side and above, half an em below.
             const int labelY = centre + (state.pressed ? 2 : 0) + 5;
-            int differing = 0, compared = 0;
-            for (int y = 0; y < side; ++y) {
-                for (int x = 0; x < side; ++x) {
-                    if (x >= centre - 32 && x < centre + 73 && y >= labelY - 17 && y < labelY + 9) {
-                        continue;
-                    }
-                    const uint32_t expected = reinterpret_cast<const uint32_t*>(
-                        cairo_image_surface_get_data(ref) + y * cairo_image_surface_get_stride(ref))[x];
-                    differing += maxChannelDifference(canvas.argb(x, y), expected) > tolerance;
-                    ++compared;
-                }
-            }
-            EXPECT_GT(compared, side * side * 9 / 10);
-            EXPECT_EQ(differing, 0) << "see " << writeFailureImages(name, canvas.surface(), ref, tolerance);
-            cairo_surface_destroy(ref);
+            EXPECT_TRUE(
+                ReferenceImage(name).matches(canvas.surface(), 2, {centre - 32, labelY - 17, centre + 73, labelY + 9}));
         }
     }
 }

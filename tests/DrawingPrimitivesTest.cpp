@@ -7,6 +7,7 @@
 
 #include "drawing/Drawing.h"
 #include "harness/Canvas.h"
+#include "harness/ReferenceImages.h"
 
 namespace {
 
@@ -26,24 +27,13 @@ TEST(ClearBackground, PaintsEveryPixelOpaqueAndKeepsTheSource) {
     EXPECT_DOUBLE_EQ(b, 0.15);
 }
 
+// A 200x150 rectangle at (50, 50) on black, against its reference image (tests/data): magenta at the
+// top-left corner through violet to blue at the bottom-right, along the diagonal.
 TEST(GradientRectangle, FollowsItsStopsAlongTheDiagonal) {
-    const double x = 50, y = 50, w = 200, h = 150;
     Canvas canvas(300, 250);
     Drawing::clearBackground(canvas.cr(), 0, 0, 0);
-    Drawing::drawGradientRectangle(canvas.cr(), x, y, w, h);
-
-    const struct {
-        const char* where;
-        int px, py;
-    } points[] = {{"top left", 50, 50},
-                  {"top right", 249, 50},
-                  {"centre", 150, 125},
-                  {"bottom left", 50, 199},
-                  {"bottom right", 249, 199}};
-    for (const auto& p : points) {
-        SCOPED_TRACE(p.where);
-        EXPECT_TRUE(opaqueNear(canvas, p.px, p.py, gradientRectangleColour(p.px, p.py, x, y, w, h)));
-    }
+    Drawing::drawGradientRectangle(canvas.cr(), 50, 50, 200, 150);
+    EXPECT_TRUE(ReferenceImage("gradient-rectangle").matches(canvas.surface()));
     // Just outside the rectangle nothing was drawn.
     EXPECT_TRUE(opaqueNear(canvas, 49, 100, black, 0));
     EXPECT_TRUE(opaqueNear(canvas, 250, 100, black, 0));
@@ -57,9 +47,8 @@ TEST(GradientRectangle, StaysTheSourceForTheNextFill) {
 
     cairo_rectangle(canvas.cr(), 100, 0, 100, 100);
     cairo_fill(canvas.cr());
-    // Beyond the diagonal's end the gradient pads with its last stop.
-    EXPECT_TRUE(opaqueNear(canvas, 180, 90, gradientRectangleColour(180, 90, 0, 0, 100, 100)));
-    EXPECT_TRUE(opaqueNear(canvas, 100, 0, gradientRectangleColour(100, 0, 0, 0, 100, 100)));
+    // The second square goes on along the first one's diagonal, and beyond its end pads with the last stop.
+    EXPECT_TRUE(ReferenceImage("gradient-rectangle-padded").matches(canvas.surface()));
 }
 
 TEST(Circle, FilledIsADiscAndStrokedIsARing) {

@@ -16,6 +16,7 @@
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
 #include "harness/Patience.h"
+#include "harness/ReferenceImages.h"
 #include "harness/StandardError.h"
 #include "harness/WaylandSession.h"
 #include "harness/WholeFrame.h"
@@ -90,9 +91,12 @@ protected:
     // footer plate on the bottom edge, and bare background left of the cards.
     bool showsSceneAt(int w, int h) const {
         const Rgb bg = quantised(background);
+        // The panel as its reference image has it, drawn alone at the same place (tests/data).
+        const ReferenceImage panel("gradient-rectangle");
+        EXPECT_TRUE(panel.loaded());
+        const uint32_t panelCentre = panel.loaded() ? panel.argb(150, 125) : 0;
         return window_->waitUntil([&](const Screenshot& shot) {
-            return shot.width() == w && shot.height() == h &&
-                   isNear(shot.argb(150, 125), opaque(gradientRectangleColour(150, 125, 50, 50, 200, 150))) &&
+            return shot.width() == w && shot.height() == h && isNear(shot.argb(150, 125), panelCentre) &&
                    isNear(shot.argb(w - 150, 100), opaque(over({1.0, 0.5, 0.2}, 0.8, bg))) &&
                    isNear(shot.argb(w - 200, 190), opaque(over({0.2, 1.0, 0.5}, 0.8, bg))) &&
                    isNear(shot.argb(13, h - 25), opaque(over({0, 0, 0}, 0.5, bg))) &&

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -14,7 +13,7 @@
 
 #include "drawing/Scene.h"
 #include "harness/Canvas.h"
-#include "harness/FailureImages.h"
+#include "harness/ReferenceImages.h"
 
 namespace {
 
@@ -49,26 +48,6 @@ void expectTransparentCornersAndOpaqueCentre(cairo_surface_t* image, int size) {
     EXPECT_EQ(pixel(image, size / 2, size / 2) >> 24, 255u) << "the centre is opaque";
 }
 
-// The theme's icon of `size` against its reference image in tests/data (icon-SIZE.png, drawn once from the
-// drawing rules and checked by eye), leaving out `skipped` (x0, y0, x1, y1).
-void expectReferenceIcon(cairo_surface_t* image, int size, std::array<int, 4> skipped = {0, 0, 0, 0}) {
-    const std::string name = "icon-" + std::to_string(size);
-    cairo_surface_t* ref =
-        cairo_image_surface_create_from_png((std::string(LUMIVANE_TEST_DATA_DIR) + "/" + name + ".png").c_str());
-    ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS) << "reference image missing";
-    ASSERT_EQ(cairo_image_surface_get_width(ref), size);
-    constexpr int tolerance = 2;
-    int differing = 0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const bool skip = x >= skipped[0] && x < skipped[2] && y >= skipped[1] && y < skipped[3];
-            differing += !skip && maxChannelDifference(pixel(image, x, y), pixel(ref, x, y)) > tolerance;
-        }
-    }
-    EXPECT_EQ(differing, 0) << "see " << writeFailureImages(name, image, ref, tolerance);
-    cairo_surface_destroy(ref);
-}
-
 // A premultiplied pixel over an opaque background.
 Rgb composited(uint32_t argb, Rgb background) {
     const double alpha = (argb >> 24) / 255.0;
@@ -91,8 +70,9 @@ TEST(Icon, FromTheLabelSizeUpEveryThemeSizeIsTheWholeButtonOnATransparentSquare)
         if (size == 128) {
             // Its label's glyphs are the system's "Sans": the box an em around them is left out.
             const auto at = [&](double units) { return static_cast<int>(units * scale); };
-            expectReferenceIcon(image, size,
-                                {at(side / 2 - 32), at(side / 2 - 12), at(side / 2 + 73), at(side / 2 + 14)});
+            EXPECT_TRUE(
+                ReferenceImage("icon-128")
+                    .matches(image, 2, {at(side / 2 - 32), at(side / 2 - 12), at(side / 2 + 73), at(side / 2 + 14)}));
         }
         // The label's white is there: its "C" crosses the row 1 unit above the baseline, left of centre.
         bool labelSeen = false;
@@ -122,7 +102,7 @@ TEST(Icon, BelowTheLabelSizeTheIconIsTheBodyAloneInsideARimAndAnOutline) {
         cairo_surface_t* image = loadThemeIcon(size);
         ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
         expectTransparentCornersAndOpaqueCentre(image, size);
-        expectReferenceIcon(image, size);
+        EXPECT_TRUE(ReferenceImage("icon-" + std::to_string(size)).matches(image));
         // On every title bar, some pixel of the edge's first three stands out from the bar.
         const int row = size / 2;
         for (const auto& bar : titleBars) {

@@ -9,6 +9,7 @@
 #include "drawing/Scene.h"
 #include "drawing/SceneLayout.h"
 #include "harness/Canvas.h"
+#include "harness/ReferenceImages.h"
 
 namespace {
 
@@ -47,9 +48,14 @@ std::vector<NamedPoint> pointsInTheClear(int width, int height) {
     const auto at = [](const L::Rect& r, double fx, double fy) {
         return std::pair{static_cast<int>(r.x + r.w * fx), static_cast<int>(r.y + r.h * fy)};
     };
+    // The panel as its reference image has it, drawn alone at the same place (tests/data).
+    const ReferenceImage panelImage("gradient-rectangle");
+    EXPECT_TRUE(panelImage.loaded());
     const auto panelPoint = [&](const char* name, double fx, double fy) {
         const auto [x, y] = at(p, fx, fy);
-        return NamedPoint{name, x, y, gradientRectangleColour(x, y, p.x, p.y, p.w, p.h)};
+        const uint32_t argb = panelImage.loaded() ? panelImage.argb(x, y) : 0;
+        return NamedPoint{
+            name, x, y, {((argb >> 16) & 0xff) / 255.0, ((argb >> 8) & 0xff) / 255.0, (argb & 0xff) / 255.0}};
     };
     const auto [orangeX, orangeY] = at(orange, 0.5, 0.5);
     const auto [greenX, greenY] = at(green, 0.25, 0.2);
