@@ -226,6 +226,26 @@ TEST(SceneStateTest, PreferencesHoldTheClockAndReachTheButtonsLook) {
     }
 }
 
+// A page's button element takes the focus: the button has it, ring and all, as after Tab; when the element
+// loses it, the button does, and a Space held meanwhile clicks nothing on its release.
+TEST(SceneStateTest, TheFocusFromAClientIsTheButtonsWithItsRing) {
+    SceneState scene = startedScene();
+    const Input spaceDown{.kind = Kind::KeyDown, .key = SDLK_SPACE};
+    const Input spaceUp{.kind = Kind::KeyUp, .key = SDLK_SPACE};
+    scene.focusFromClient(true);
+    EXPECT_TRUE(scene.button().focused);
+    EXPECT_TRUE(scene.button().focusRing);
+    scene.handle(spaceDown);
+    EXPECT_TRUE(scene.button().keyPressed);
+    const CircleButton before = scene.button();
+    scene.focusFromClient(false);
+    scene.handle(spaceUp);
+    EXPECT_FALSE(scene.button().focused);
+    EXPECT_FALSE(scene.button().focusRing);
+    EXPECT_FALSE(scene.button().keyPressed);
+    EXPECT_TRUE(sameColour(scene.button(), before)) << "no click without the focus";
+}
+
 TEST(SceneStateTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
     SceneState scene = startedScene();
     const double loop = animationLoopSeconds;

@@ -317,6 +317,11 @@ void App::updateAccessibility() {
     for (int clicks = accessibility_->poll(); clicks > 0; --clicks) {
         scene_.click();
     }
+    // Where a page gives the keyboard to a button element of its own, that element's focus is the button's.
+    if (const std::optional<bool> focused = accessibility_->focusFromClient()) {
+        scene_.focusFromClient(*focused);
+    }
+    scene_.setPreferences({accessibility_->reduceMotion(), accessibility_->moreContrast()});
     // The circle's box in window coordinates, which the pointer's events and the window system speak.
     const CircleButton& b = scene_.button();
     const float toWindow = scene_.layout().displayScale / scene_.layout().pixelDensity;

@@ -53,3 +53,12 @@ void ButtonKeyboard::windowFocus(CircleButton& button, bool gained) {
         button.focusRing = ringBeforeLoss_;
     }
 }
+
+void ButtonKeyboard::clientFocus(CircleButton& button, bool focused) {
+    if (!focused) {
+        held_.reset();
+        button.keyPressed = false;
+    }
+    button.focused = focused;
+    button.focusRing = focused;
+}

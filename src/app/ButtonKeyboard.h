@@ -23,6 +23,10 @@ public:
     // The window lost or regained the keyboard focus: the button's focus and ring go and come back with it,
     // and a key press under way ends without a click.
     void windowFocus(CircleButton& button, bool gained);
+    // Something outside the window's keys moved the focus onto the button or off it (a page's own button
+    // element, which the browser gives the keyboard): the focus and its ring go with it, as after Tab, and a
+    // key press under way ends without a click.
+    void clientFocus(CircleButton& button, bool focused);
 
 private:
     std::optional<Key> held_;  // the activation key pressing the button

@@ -112,6 +112,10 @@ void SceneState::handle(const Input& input) {
     }
 }
 
+void SceneState::focusFromClient(bool focused) {
+    keyboard_.clientFocus(button_, focused);
+}
+
 void SceneState::click() {
     randomizeColor(button_);
 }

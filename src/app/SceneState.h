@@ -62,6 +62,8 @@ public:
     void setPreferences(const LookPreferences& preferences);
     // The button's default action, asked for by an assistive tool: what a click does.
     void click();
+    // The focus moved onto the button or off it from outside the window's keys (ButtonKeyboard::clientFocus).
+    void focusFromClient(bool focused);
     // Starts the clock at SDL tick `ticks` (milliseconds).
     void startClock(Uint64 ticks);
     // The milliseconds since the last tick, in seconds, added to the animation clock; none while the user

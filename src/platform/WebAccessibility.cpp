@@ -57,9 +57,9 @@ EM_JS(int, takePageButtonFocus, (), {
 // A media query's answer, from a list kept per query: it follows the user's setting as it changes.
 EM_JS(int, pageMatches, (const char* query), {
     const text = UTF8ToString(query);
-    Module["lumivaneMedia"] ??= {};
-    Module["lumivaneMedia"][text] ??= matchMedia(text);
-    return Module["lumivaneMedia"][text].matches ? 1 : 0;
+    const lists = Module["lumivaneMedia"] || (Module["lumivaneMedia"] = {});
+    const list = lists[text] || (lists[text] = matchMedia(text));
+    return list.matches ? 1 : 0;
 });
 // clang-format on
 

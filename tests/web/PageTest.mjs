@@ -337,6 +337,7 @@ async function row(browser, url, view) {
       await page.mouse.move(g.x + at.button.x, g.y + at.button.y);
       await checkShows(`${view.name}: under the pointer the button is lit as the snapshot tool draws it`, page, g,
                        await reference(scene, view.dpr, ["--hover"]), at.buttonBox, 2);
+      await preferences(page, g, scene, at, view);
     }
     if (view.touch) await touch(page, context, g, scene, at, view);
   } finally {
@@ -391,6 +392,8 @@ async function everything(page, context, g, scene, at, rest, first, view) {
   check(!!resized, "a larger browser window makes the canvas as large", JSON.stringify(resized ?? await geometry(page)));
   if (resized) {
     const larger = await stillUnits(resized.cssWidth, resized.cssHeight);
+    const moved = await until(async () => overTheButton(await elementBox(page), resized, layout(larger)));
+    check(moved, "and the button element follows the drawn button", JSON.stringify(await elementBox(page)));
     await checkShows("and the button and the footer are drawn where the snapshot tool draws them at that size", page,
                      resized, await reference(larger, s),
                      { x0: 0, y0: layout(larger).buttonBox.y0, x1: larger.width, y1: larger.height }, 2);
@@ -445,9 +448,12 @@ async function everything(page, context, g, scene, at, rest, first, view) {
     check(!!followed, `a change of density alone to ${dpr} gives the canvas a backing store of that density`,
           JSON.stringify(followed ?? await geometry(page)));
     await checkShows(`and the heading is drawn crisp at density ${dpr}`, page, g, await reference(scene, dpr), at.heading);
+    check(overTheButton(await elementBox(page), g, at), `and the button element stays over the drawn button`,
+          JSON.stringify(await elementBox(page)));
   }
 
   await keys(page, g);
+  await pageButton(page, g, at, s);
   // Escape ends the loop; the page says the program has ended and how to start it again, instead of showing
   // its last frame and instructions for a program that no longer runs.
   await page.locator("#canvas").focus();
@@ -471,6 +477,8 @@ async function keys(page, g) {
   await page.evaluate(() => {
     const link = Object.assign(document.createElement("a"), { href: "#somewhere", textContent: "a link" });
     link.id = "test-link";
+    // Beside the heading, out of the flow: the header, and so the canvas, keep their sizes.
+    Object.assign(link.style, { position: "absolute", top: "6px", right: "12px" });
     document.querySelector("header").append(link);
     // Every key, as the window sees it first; whether anyone took it is read once it has been handled.
     window.keysSeen = [];
@@ -497,6 +505,86 @@ async function keys(page, g) {
   await page.keyboard.press("Escape");
   check((await seen()) === "Escape:left" && (await framesLater(page)) && await running(),
         "Escape with the focus elsewhere on the page is not taken and ends nothing");
+}
+
+// What the user asks of the page's look: more contrast draws the button as the snapshot tool does with
+// --more-contrast; less motion holds the scene still, and a click still recolours the button; both undone,
+// the page is as before. The pointer is over the button.
+async function preferences(page, g, scene, at, view) {
+  const s = view.dpr;
+  await page.emulateMedia({ contrast: "more" });
+  await checkShows(`${view.name}: asked for more contrast, the button is drawn as the snapshot tool draws it`, page, g,
+                   await reference(scene, s, ["--hover", "--more-contrast"]), at.buttonBox, 2);
+  await page.emulateMedia({ contrast: "no-preference" });
+  await checkShows(`${view.name}: and without, as before`, page, g, await reference(scene, s, ["--hover"]), at.buttonBox, 2);
+
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await framesLater(page);
+  const held = await screenshot(page, g);
+  await framesLater(page, 30);
+  const moved = changedPixels(held, await screenshot(page, g), at.whole, s);
+  check(moved === 0, `${view.name}: asked for less motion, the scene holds still over 30 frames`, `${moved} pixels changed`);
+  await page.mouse.down();
+  await page.mouse.up();
+  const recoloured = await until(async () => changedPixels(await screenshot(page, g), held, at.body, s) > 2000 * s * s);
+  check(recoloured, `${view.name}: and a click still gives the button a new colour`);
+  await page.emulateMedia({ reducedMotion: "no-preference" });
+  await framesLater(page);
+  const still = await screenshot(page, g);
+  const movesAgain = await until(async () => changedPixels(still, await screenshot(page, g), at.whole, s) > 1000);
+  check(movesAgain, `${view.name}: without, the scene moves again`);
+}
+
+// The page's button element over the drawn one, where its box is (CSS pixels), or null.
+const buttonName = "Change colour";
+const elementBox = async (page) => page.getByRole("button", { name: buttonName }).boundingBox({ timeout: 1000 }).catch(() => null);
+const overTheButton = (box, g, at) => !!box && [box.x - (g.x + at.button.x - 60), box.y - (g.y + at.button.y - 60),
+  box.width - 120, box.height - 120].every((d) => Math.abs(d) < 0.5);
+// The bright outer band of the focus ring, at the top of the face: (1, 0.84, 0), from 3 to 6 units outside
+// the radius, so the pixel 5 units above the face's top is wholly inside it.
+const ringColour = [1, 0.84, 0].map(channel);
+async function ringShown(page, g, at, s) {
+  const shot = await screenshot(page, g);
+  return pixel(shot, Math.round(at.button.x * s), Math.round((at.button.y - 65) * s)).every((v, c) => v === ringColour[c]);
+}
+
+// The button element: found by its role and name, over the drawn button, reached by Tab; its focus shows the
+// ring in the canvas; Enter and Space recolour the button and leave it unlit; a click on the canvas takes the
+// focus, and the ring, away. The focus starts on the header's link (keys() put it there).
+async function pageButton(page, g, at, s) {
+  const box = await elementBox(page);
+  check(overTheButton(box, g, at), "the button element, found by its role and name, lies over the drawn button",
+        JSON.stringify(box));
+  const described = await page.evaluate(() => {
+    const b = document.getElementById("button");
+    return { name: b.textContent, description: document.getElementById(b.getAttribute("aria-describedby"))?.textContent };
+  });
+  check(described.description === "Gives the button a new random colour", "and is described as the Linux tree describes it",
+        JSON.stringify(described));
+  check(!(await ringShown(page, g, at, s)), "no focus ring while the focus is elsewhere");
+  await page.keyboard.press("Tab");
+  const focused = await page.evaluate(() => document.activeElement?.id);
+  check(focused === "button", "Tab from the header's link moves the focus to the button", focused);
+  check(!!(await until(() => ringShown(page, g, at, s))), "with the focus on it, the ring shows in the canvas");
+  for (const key of ["Enter", "Space"]) {
+    await framesLater(page);
+    const before = await screenshot(page, g);
+    await page.keyboard.press(key);
+    const recoloured = await until(async () => changedPixels(await screenshot(page, g), before, at.body, s) > 2000);
+    check(recoloured, `${key} on the focused button gives it a new colour`);
+  }
+  // Nothing lit: the mouse over the button and off it again gives the same pixels back.
+  await framesLater(page);
+  const after = await screenshot(page, g);
+  await page.mouse.move(g.x + at.button.x, g.y + at.button.y);
+  await framesLater(page);
+  await page.mouse.move(g.x + 400, g.y + 60);
+  await framesLater(page);
+  const unlit = compare(after, { frame: await screenshot(page, g), scale: s, units: await stillUnits(g.cssWidth, g.cssHeight) },
+                        at.buttonBox);
+  check(unlit.largest === 0 && unlit.compared > 0, "and leave it unlit, with its ring", describe(unlit));
+  await page.mouse.click(g.x + 400, g.y + 60);
+  check(!!(await until(async () => !(await ringShown(page, g, at, s)))), "a click on the canvas takes the focus and the ring away");
 }
 
 // The phone: a finger held on the button sinks it; lifted, it has clicked, and leaves no glow behind.
