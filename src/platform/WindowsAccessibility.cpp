@@ -10,9 +10,10 @@
 // window messages, so they are answered on the window's own thread, inside SDL's event pump: COM is
 // started there single-threaded, as it must be for a window's objects (Wine would answer without it;
 // Windows does not).
+#include <windows.h>
+// The COM and Active Accessibility headers need windows.h before them.
 #include <ole2.h>
 #include <oleacc.h>
-#include <windows.h>
 
 #include <cmath>
 

@@ -58,6 +58,13 @@ foreach(desktop none openbox dpi laptop ownframe)
            COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP}
                    ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png ${desktop})
 endforeach()
+# What a screen reader would ask the window, through Active Accessibility: a small client written for the
+# test, and the zip's program under Wine.
+add_executable(accessible_client windows/AccessibleClient.cpp)
+target_link_libraries(accessible_client PRIVATE oleacc ole32 oleaut32 lumivane_warnings)
+add_test(NAME Windows.ZipRunsUnderWine.accessible
+         COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP}
+                 ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png accessible $<TARGET_FILE:accessible_client>)
 add_test(NAME Windows.FailedStartUpPrintsTwoLinesAndExitsOne
          COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/StartUpFailureTest.sh
                  ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${LUMIVANE_WINE_DIR} $<TARGET_FILE:lumivane>)

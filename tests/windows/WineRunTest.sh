@@ -15,7 +15,11 @@
 #             frame do not fit, so the window is shrunk to lie inside the screen, the scene still at 125 %.
 #   ownframe  Wine drawing the window's frame, as Windows does: a drag of the frame's corner with the mouse
 #             held down runs Windows' modal size loop, and the frame drawn follows the drag meanwhile.
-# Usage: WineRunTest.sh ZIP REFERENCE_PNG none|openbox|dpi|laptop|ownframe
+#   accessible  Active Accessibility, asked by CLIENT (tests/windows/AccessibleClient.cpp) as a screen reader
+#             would: the client area has one push button, named, focusable, where it is drawn on the screen;
+#             its default action recolours it; a Tab focuses it, with a focus event; at 150 % its place is
+#             in physical pixels.
+# Usage: WineRunTest.sh ZIP REFERENCE_PNG none|openbox|dpi|laptop|ownframe|accessible [CLIENT]
 set -euo pipefail
 zip=$1
 reference=$2
@@ -41,7 +45,7 @@ trap 'echo "FAIL ($mode) line $LINENO: status $? from: $BASH_COMMAND"' ERR
 
 screen=1024x768
 case $mode in
-  dpi) screen=2048x1536 ;;
+  dpi | accessible) screen=2048x1536 ;;
   laptop) screen=1366x768 ;;
   ownframe) screen=1280x1024 ;;
 esac
@@ -365,7 +369,80 @@ live_resize() {
   finish "Escape after the drag" key Escape
 }
 
+# Waits scaled by LUMIVANE_TIMEOUT_SCALE, for a busy machine: N tries become N times the factor.
+timeout_scale=${LUMIVANE_TIMEOUT_SCALE:-1}
+tries() { awk -v n="$1" -v s="$timeout_scale" 'BEGIN { printf "%d", n * (s > 1 ? s : 1) }'; }
+
+# What the accessibility client says, one fact a line; `facts` keeps the last answer.
+facts=""
+ask() { facts=$(wine "$client_exe" "$@" 2>&1 | tr -d '\r'); }
+fact() { sed -n "s/^$1=//p" <<<"$facts" | head -n 1; }
+expect_fact() {
+  local got
+  got=$(fact "$1")
+  [ "$got" = "$2" ] || fail "the accessibility client's $1 is '$got', expected '$2'; it printed: $facts"
+}
+
+accessible() {
+  snapshot rest || fail "lumivane-snapshot.exe failed"
+  start || return 0
+  shows resting "$work/rest.png" "$face" || fail "resting button: $last pixels differ from the snapshot"
+  ask describe
+  echo "the accessibility client, before any key:"
+  awk '{ print "  " $0 }' <<<"$facts"
+  expect_fact "client role" "10 children=1 name=Lumivane"
+  expect_fact "button role" 43
+  expect_fact "button name" "Change colour"
+  expect_fact "button description" "Gives the button a new random colour"
+  expect_fact "button action" Press
+  expect_fact "button state" focusable
+  expect_fact "hit at the button's centre" 1
+  # The button's box on the screen: the client area's origin plus the circle's box, centre (650, 300),
+  # radius 60, in the window's pixels at 100 %.
+  local ox oy
+  IFS=, read -r ox oy <<<"$(fact "client origin")"
+  expect_fact "button location" "$((ox + 590)),$((oy + 240)),120,120"
+
+  ask press
+  expect_fact pressed yes
+  local n=0
+  for _ in $(seq "$(tries 40)"); do
+    shot pressed
+    n=$(differing "$work/pressed.png" "$work/rest.png" "$face")
+    [ "$n" -gt 3200 ] && break
+    sleep 0.25
+  done
+  [ "$n" -gt 3200 ] || fail "the default action left the button's colour: only $n of 6400 face pixels changed"
+
+  # A Tab focuses the button, and the window says so with a focus event on its child.
+  wine "$client_exe" focus-event "$((10000 * ${timeout_scale%.*}))" >"$work/focus.log" 2>&1 &
+  local watcher=$!
+  for _ in $(seq "$(tries 100)"); do grep -q watching "$work/focus.log" && break; sleep 0.1; done
+  key Tab
+  wait "$watcher" || true
+  echo "the accessibility client, waiting for a focus event: $(tr -d '\r' <"$work/focus.log" | tr '\n' ' ')"
+  grep -q "focus event object=-4 child=1" "$work/focus.log" ||
+    fail "no focus event for the button after Tab: $(cat "$work/focus.log")"
+  ask describe
+  echo "the accessibility client, after Tab:"
+  awk '{ print "  " $0 }' <<<"$facts"
+  expect_fact "button state" focusable,focused
+  finish "Escape with the button focused" key Escape
+
+  # At 150 % the box is in physical pixels: the circle's box times 1.5.
+  wine_setting 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 144
+  start || return 0
+  ask describe
+  IFS=, read -r ox oy <<<"$(fact "client origin")"
+  expect_fact "button location" "$((ox + 885)),$((oy + 360)),180,180"
+  finish "Escape at 150 %" key Escape
+}
+
 case $mode in
+  accessible)
+    client_exe=${4:?the accessibility client}
+    accessible
+    ;;
   none)
     interaction
     non_ascii_path
