@@ -291,9 +291,12 @@ private:
     LONG references_ = 1;
 };
 
-// The one bridge of the process, for the subclassed window procedure, which has no other way to reach it.
+// The one bridge of the process, for the subclassed window procedure, which has no other way to reach it,
+// and SDL's procedure, which every other message goes on to (also after the bridge has gone, should a later
+// subclass have kept ours in its chain).
 class WindowsAccessibility;
 WindowsAccessibility* bridge = nullptr;
+WNDPROC sdlProcedure = nullptr;
 
 class WindowsAccessibility final : public Accessibility {
 public:
@@ -303,7 +306,7 @@ public:
         client_ = new ClientObject(hwnd, window);
         shared_ = &client_->shared();
         bridge = this;
-        sdlProcedure_ = reinterpret_cast<WNDPROC>(
+        sdlProcedure = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowsAccessibility::procedure)));
     }
 
@@ -311,7 +314,7 @@ public:
         // SDL's procedure back, unless someone has subclassed the window after us (then ours must stay).
         if (IsWindow(shared_->window) && GetWindowLongPtrW(shared_->window, GWLP_WNDPROC) ==
                                              reinterpret_cast<LONG_PTR>(&WindowsAccessibility::procedure)) {
-            SetWindowLongPtrW(shared_->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlProcedure_));
+            SetWindowLongPtrW(shared_->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlProcedure));
         }
         bridge = nullptr;
         // Clients may hold the object still: cut them off, and let it answer nothing more.
@@ -354,20 +357,16 @@ public:
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        WindowsAccessibility* self = bridge;
-        if (self == nullptr) {
-            return DefWindowProcW(hwnd, message, wParam, lParam);
-        }
         // The object id arrives as a DWORD in the low half of lParam; OBJID_CLIENT is negative.
-        if (message == WM_GETOBJECT && static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
-            return LresultFromObject(accessibleId, wParam, self->client_);
+        if (bridge != nullptr && message == WM_GETOBJECT &&
+            static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
+            return LresultFromObject(accessibleId, wParam, bridge->client_);
         }
-        return CallWindowProcW(self->sdlProcedure_, hwnd, message, wParam, lParam);
+        return CallWindowProcW(sdlProcedure, hwnd, message, wParam, lParam);
     }
 
     ClientObject* client_ = nullptr;
     Shared* shared_ = nullptr;  // the object's own
-    WNDPROC sdlProcedure_ = nullptr;
     bool comStarted_ = false;
 };
 
