@@ -533,6 +533,12 @@ async function preferences(page, g, scene, at, view) {
   const still = await screenshot(page, g);
   const movesAgain = await until(async () => changedPixels(still, await screenshot(page, g), at.whole, s) > 1000);
   check(movesAgain, `${view.name}: without, the scene moves again`);
+
+  // Escape reaches the program from the button element too, which is in the program's part of the page.
+  await page.locator("#button").focus();
+  await page.keyboard.press("Escape");
+  const ended = await until(() => page.evaluate(() => document.getElementById("status").dataset.exitStatus ?? null), 5000);
+  check(ended === "0", `${view.name}: Escape with the button element focused ends the program with status 0`, ended);
 }
 
 // The page's button element over the drawn one, where its box is (CSS pixels), or null.
