@@ -7,9 +7,10 @@
 // each state where the desktop hides it: covered whole, on another workspace, in sway's scratchpad. When the
 // environment variable LUMIVANE_BASELINE_PROGRAM names another build of the program (one from before a
 // change), that one runs in turn with this build's, round by round, and the counters set the two side by
-// side. The accessibility figures run this build twice in turn, once with no session bus (the bridge finds
-// nobody) and once on a private session bus with a real AT-SPI client connected and listening for the
-// button's events, as a screen reader would be.
+// side. The accessibility figures run this build twice in turn on a private session bus with at-spi2-core
+// and a real AT-SPI client, once with the bridge turned off (NO_AT_BRIDGE=1) and once with the client
+// connected to it and listening for the button's events, as a screen reader would be: the session bus
+// alone changes what SDL itself does, so both runs have it.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -353,7 +354,8 @@ private:
     std::string address_;
 };
 
-// This build with no bus to reach and with a screen reader, in turn for a few rounds.
+// This build with its bridge turned off and with a screen reader connected, on the same session bus, in turn
+// for a few rounds.
 struct AccessibilityPair {
     Measured absent;
     Measured withReader;
@@ -375,8 +377,8 @@ AccessibilityPair withAndWithoutReader(const XSession& x, bool minimised, int ro
             total.frames += m->frames;
         }
     };
-    const ChildProcess::Environment absent = {{"DBUS_SESSION_BUS_ADDRESS", ChildProcess::unset},
-                                              {"AT_SPI_BUS_ADDRESS", ChildProcess::unset}};
+    ChildProcess::Environment absent = reader.environment();
+    absent.push_back({"NO_AT_BRIDGE", "1"});
     // Minimised through the window manager, until it marks the window hidden.
     WindowStep minimise;
     if (minimised) {
@@ -389,7 +391,10 @@ AccessibilityPair withAndWithoutReader(const XSession& x, bool minimised, int ro
         const bool absentFirst = round % 2 == 0;
         for (int turn = 0; turn < 2 && !pair.failed; ++turn) {
             if ((turn == 0) == absentFirst) {
+                reader.startClient();
                 add(pair.absent, measure(x, LUMIVANE_EXECUTABLE, absent, 0, 0, minimise, seconds));
+                // The client must not have found a program whose bridge is off.
+                pair.failed = pair.failed || reader.listening();
             } else {
                 reader.startClient();
                 add(pair.withReader, measure(x, LUMIVANE_EXECUTABLE, reader.environment(), 0, 0, minimise, seconds));
@@ -401,7 +406,7 @@ AccessibilityPair withAndWithoutReader(const XSession& x, bool minimised, int ro
     return pair;
 }
 
-// Processor time per presented frame at 800x600, bridge answering a client against no bus.
+// Processor time per presented frame at 800x600, the bridge answering a client against the bridge off.
 void accessibilityPerFrame(benchmark::State& state) {
     XSession x;
     if (!x.started()) {
@@ -409,7 +414,7 @@ void accessibilityPerFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const AccessibilityPair pair = withAndWithoutReader(x, false, 4, 2.0);
+        const AccessibilityPair pair = withAndWithoutReader(x, false, 8, 3.0);
         if (pair.failed || pair.withReader.frames == 0 || pair.absent.frames == 0) {
             state.SkipWithError("the program, the session bus or the AT-SPI client did not run");
             return;

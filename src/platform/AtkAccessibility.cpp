@@ -310,6 +310,12 @@ bool busNamed() {
     return SDL_GetPathInfo((std::string(runtime) + "/bus").c_str(), &info);
 }
 
+// NO_AT_BRIDGE=1 turns the bridge off, as it does GTK's.
+bool turnedOff() {
+    const char* value = SDL_getenv("NO_AT_BRIDGE");
+    return value != nullptr && std::string(value) == "1";
+}
+
 // What the toolkit tells ATK of itself.
 AtkObject* root() {
     return tree.application;
@@ -388,7 +394,7 @@ std::unique_ptr<Accessibility> createAccessibility(SDL_Window* window) {
     // One tree per process: a second window, were there one, would tell nobody. And none without a bus to
     // tell it on, before anything is asked of D-Bus, which would otherwise start a helper process to look
     // for a session bus on the X display.
-    if (window == nullptr || tree.window != nullptr || !busNamed()) {
+    if (window == nullptr || tree.window != nullptr || !busNamed() || turnedOff()) {
         return std::make_unique<NoAccessibility>();
     }
     tree.window = window;
