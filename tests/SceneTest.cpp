@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "drawing/Drawing.h"
 #include "drawing/Scene.h"
+#include "drawing/SceneFit.h"
 #include "drawing/SceneLayout.h"
 #include "harness/Canvas.h"
 #include "harness/ReferenceImages.h"
@@ -198,3 +200,77 @@ TEST(Scene, RepeatsAfterTwentyPiSeconds) {
 }
 
 }  // namespace
+
+// The layout's minimum, drawn whole at the moment the lowest wave line reaches down its furthest: each
+// fixed part shows its own colour where the next one begins, so none covers another; ten units narrower,
+// the cards cover the panel.
+TEST(Scene, AtTheMinimumSizeTheFixedPartsKeepApart) {
+    const SceneSize minimum = minimumSceneSize();
+    EXPECT_EQ(minimum.width, 500);
+    EXPECT_EQ(minimum.height, 495);
+    // sin(time + 9 * 0.5) = 1: the last wave line ends at y 435 + 20.
+    const float lowestWaves = static_cast<float>(std::numbers::pi / 2 - 4.5 + 2 * std::numbers::pi);
+    const Rgb bg = quantised(background);
+    const int w = minimum.width, h = minimum.height;
+    // The panel as its reference image has it (tests/data), drawn alone at the same place.
+    const ReferenceImage panelImage("gradient-rectangle");
+    ASSERT_TRUE(panelImage.loaded());
+    const auto panelAt = [&](int x, int y) {
+        const uint32_t argb = panelImage.argb(x, y);
+        return Rgb{((argb >> 16) & 0xff) / 255.0, ((argb >> 8) & 0xff) / 255.0, (argb & 0xff) / 255.0};
+    };
+    const struct {
+        const char* name;
+        int x, y;
+        Rgb expected;
+    } points[] = {
+        {"the panel's last column", 249, 125, panelAt(249, 125)},
+        {"the orange card's first column", w - 250, 100, over({1.0, 0.5, 0.2}, 0.8, bg)},
+        {"the orange card's last row, above the button", w - 150, 149, over({1.0, 0.5, 0.2}, 0.8, bg)},
+        {"the footer plate's top row", 70, h - 40, over({0, 0, 0}, 0.5, bg)},
+        {"below the panel, above the footer", 20, h - 41, bg},
+    };
+    Canvas canvas(w, h);
+    CircleButton button;
+    placeButton(button, w, h);
+    drawFrame(canvas.cr(), {w, h, 1.0, lowestWaves, button});
+    for (const auto& p : points) {
+        EXPECT_TRUE(opaqueNear(canvas, p.x, p.y, p.expected)) << p.name;
+    }
+    // The lowest wave line's end, one unit above the footer plate's top, is the line and the background.
+    EXPECT_TRUE(opaqueNear(canvas, 249, 454, over({1, 1, 1}, 0.3, bg), 24)) << "the lowest wave line's end";
+
+    Canvas narrower(w - 10, h);
+    placeButton(button, w - 10, h);
+    drawFrame(narrower.cr(), {w - 10, h, 1.0, lowestWaves, button});
+    EXPECT_TRUE(opaqueNear(narrower, 245, 100, over({1.0, 0.5, 0.2}, 0.8, panelAt(245, 100))))
+        << "ten units narrower the orange card covers the panel";
+}
+
+// Where a page puts the scene in its canvas: as the desktop does while the layout fits and the canvas is not
+// far larger than 800 x 600; otherwise the 800 x 600 scene scaled to fit and centred on whole pixels.
+TEST(Scene, APageFitsTheSceneIntoItsCanvas) {
+    const struct {
+        const char* name;
+        int canvasWidth, canvasHeight;
+        double density;
+        SceneFit expected;
+    } cases[] = {
+        {"800 x 600, as today", 800, 600, 1, {800, 600, 1, 0, 0}},
+        {"800 x 600 at density 2, as today", 800, 600, 2, {800, 600, 2, 0, 0}},
+        {"the minimum", 500, 495, 1, {500, 495, 1, 0, 0}},
+        {"a laptop's 1366 x 690", 1366, 690, 1, {1366, 690, 1, 0, 0}},
+        {"a phone upright, 390 x 844 at 3", 390, 844, 3, {800, 600, 3 * 0.4875, 0, 827}},
+        {"a phone on its side, 844 x 390 at 3", 844, 390, 3, {800, 600, 3 * 0.65, 486, 0}},
+        {"2560 x 1440", 2560, 1440, 1, {800, 600, 2.4, 320, 0}},
+        {"one unit narrower than the minimum", 499, 600, 1, {800, 600, 499 / 800.0, 0, 113}},
+    };
+    for (const auto& c : cases) {
+        const SceneFit fit = fitSceneToCanvas(c.canvasWidth, c.canvasHeight, c.density);
+        EXPECT_EQ(fit.width, c.expected.width) << c.name;
+        EXPECT_EQ(fit.height, c.expected.height) << c.name;
+        EXPECT_DOUBLE_EQ(fit.scale, c.expected.scale) << c.name;
+        EXPECT_DOUBLE_EQ(fit.offsetX, c.expected.offsetX) << c.name;
+        EXPECT_DOUBLE_EQ(fit.offsetY, c.expected.offsetY) << c.name;
+    }
+}
