@@ -50,12 +50,13 @@ struct Event {
     int b = 0;  // y or height
 };
 
-// In scene units: the button of a 400x480 scene sits at (250, 240), radius 60.
+// In scene units, above the window's minimum (500x495): the button of a 520x500 scene sits at (370, 250),
+// radius 60.
 const std::vector<Event> script = {
-    {20, Kind::Motion, 260, 250},  // onto the button: it lights
+    {20, Kind::Motion, 380, 260},  // onto the button: it lights
     {21, Kind::Tick, 0},           // two frames in one tick
-    {30, Kind::Down, 260, 250},    // it sinks
-    {38, Kind::Up, 260, 250},      // a click: a new colour
+    {30, Kind::Down, 380, 260},    // it sinks
+    {38, Kind::Up, 380, 260},      // a click: a new colour
     {45, Kind::Motion, 100, 100},  // off it
     {46, Kind::Tick, 1},
     {47, Kind::Resize, 1000, 1000},  // the button clear of every moving part: its own damage alone holds it
@@ -63,9 +64,9 @@ const std::vector<Event> script = {
     {48, Kind::KeyUp, SDLK_TAB},
     {50, Kind::KeyDown, SDLK_SPACE},  // the button sinks inside its ring
     {53, Kind::KeyUp, SDLK_SPACE},    // and takes a new colour
-    {55, Kind::Resize, 417, 493},     // odd sizes, which land between pixels at fractional scales
-    {75, Kind::Motion, 267, 246},
-    {76, Kind::Down, 267, 246},
+    {55, Kind::Resize, 517, 497},     // odd sizes, which land between pixels at fractional scales
+    {75, Kind::Motion, 377, 254},
+    {76, Kind::Down, 377, 254},
     {80, Kind::Motion, 20, 20},        // dragged off while pressed
     {85, Kind::Up, 20, 20},            // the pointer in use: the ring goes
     {90, Kind::KeyDown, SDLK_RETURN},  // and comes back with the keyboard
@@ -77,12 +78,12 @@ const std::vector<Event> script = {
     {130, Kind::Hide},
     {132, Kind::Show},  // back after a spell the clock goes on through
     {132, Kind::Tick, 3000},
-    {145, Kind::Resize, 400, 480},
+    {145, Kind::Resize, 520, 500},
     {160, Kind::ScaleChange},
     {175, Kind::ScaleChange},
-    {190, Kind::Motion, 250, 240},
-    {191, Kind::Down, 250, 240},
-    {192, Kind::Up, 250, 240},
+    {190, Kind::Motion, 370, 250},
+    {191, Kind::Down, 370, 250},
+    {192, Kind::Up, 370, 250},
 };
 
 // The sanitized build runs the same events in fewer frames.
@@ -152,7 +153,7 @@ protected:
 TEST_P(DamageTest, EveryDamageDrawnFrameIsTheWholeFrameAndSoIsWhatTheWindowShows) {
     const Scale param = GetParam();
     Faults::simulateDisplay(1.0f, param.scale);
-    App app("Lumivane", 400, 480);
+    App app("Lumivane", 520, 500);
     ASSERT_TRUE(app.init());
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "drawing/Scene.h"
@@ -291,6 +292,63 @@ TEST_P(LaptopScreen, AFailedStartPrintsItsTwoLinesAndExitsOne) {
     EXPECT_TRUE(
         linesStartWith(result.standardError, {"Failed to create SDL renderer: ", "Failed to initialize application"}))
         << result.standardError;
+}
+
+// The window cannot be made smaller than the layout needs (500 x 495 scene units, in window coordinates at
+// the desktop's scale): asked for 200 x 150, openbox gives it the minimum. A screen smaller than that still
+// gets a window that fits it: the minimum gives way.
+TEST(MinimumSize, AskingForASmallerWindowGivesTheMinimumAtTheDesktopsScale) {
+    const struct {
+        int xftDpi;
+        int width, height;
+    } cases[] = {{0, 500, 495}, {144, 750, 743}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("Xft.dpi " + std::to_string(c.xftDpi));
+        XSession x({.windowManager = XSession::WindowManager::Openbox, .xftDpi = c.xftDpi});
+        ASSERT_TRUE(x.started()) << x.name() << " did not start";
+        ProgramWindow window(x);
+        ASSERT_TRUE(window.found());
+        window.resize(200, 150);
+        int width = 0, height = 0;
+        EXPECT_TRUE(window.waitUntil([&](const Screenshot& shot) {
+            return window.size(width, height) && width == c.width && height == c.height && shot.width() == c.width;
+        })) << "the window is "
+            << width << "x" << height;
+        if (c.xftDpi == 0) {
+            std::cout << "the window at its minimum: " << window.keepScreenshot("minimum-size") << std::endl;
+        }
+        window.moveTo(20, 20);
+        window.key("Escape");
+        EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+    }
+}
+
+TEST(MinimumSize, OnAScreenSmallerThanTheMinimumTheWindowFitsTheScreenAndTheMinimumGivesWay) {
+    XSession x({.windowManager = XSession::WindowManager::Openbox, .screenWidth = 480, .screenHeight = 400});
+    ASSERT_TRUE(x.started()) << x.name() << " did not start";
+    ProgramWindow window(x);
+    ASSERT_TRUE(window.found());
+    Placement p;
+    ASSERT_TRUE(window.waitUntil([&](const Screenshot& shot) {
+        p = placementOf(x, window.id());
+        // A window manager frames the window once it is mapped, and the program fits it to the frame then. (A
+        // screenshot is clipped to the screen, and where the window lies on it is the window manager's choice.)
+        return shot.valid() && p.width > 0 && p.width + p.left + p.right <= 480 && p.height + p.top + p.bottom <= 400 &&
+               p.left > 0;
+    })) << "content "
+        << p.width << "x" << p.height << ", frame " << p.left << " " << p.right << " " << p.top << " " << p.bottom;
+    // The minimum the window manager was given is no larger than the window.
+    int minimumWidth = 0, minimumHeight = 0;
+    const std::string hints = x.capture("xprop -id " + window.id() + " WM_NORMAL_HINTS");
+    const size_t at = hints.find("minimum size:");
+    ASSERT_NE(at, std::string::npos) << hints;
+    std::sscanf(hints.c_str() + at, "minimum size: %d by %d", &minimumWidth, &minimumHeight);
+    EXPECT_GT(minimumWidth, 0) << hints;
+    EXPECT_LE(minimumWidth, p.width) << hints;
+    EXPECT_LE(minimumHeight, p.height) << hints;
+    window.moveTo(20, 20);
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LaptopScreen,

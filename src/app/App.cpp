@@ -7,6 +7,7 @@
 
 #include "app/WindowIcon.h"
 #include "app/WindowPlacement.h"
+#include "drawing/SceneFit.h"
 #include "platform/DisplayConnection.h"
 #include "platform/SoftwareGl.h"
 #include "platform/X11ErrorGuard.h"
@@ -114,9 +115,12 @@ bool App::init() {
         std::cerr << "Failed to create window: " << SDL_GetError() << std::endl;
         return false;
     }
-    // Inside the display's usable area, and off another running Lumivane's window: a smaller window shows
-    // less of the scene, still drawn at the display's scale.
-    placeWindow(window_);
+    // No smaller than the layout needs, at the desktop's scale, and inside the display's usable area, and off
+    // another running Lumivane's window: a smaller screen gets a smaller window, which shows less of the
+    // scene, still drawn at the display's scale.
+    const SceneSize minimum = minimumSceneSize();
+    minimumWindowSize_ = {toInt(minimum.width * contentScale), toInt(minimum.height * contentScale)};
+    placeWindow(window_, minimumWindowSize_);
     int pixelWidth = scene_.width();
     int pixelHeight = scene_.height();
     SDL_GetWindowSizeInPixels(window_, &pixelWidth, &pixelHeight);
@@ -136,7 +140,7 @@ bool App::init() {
     }
     // An X11 window manager frames the window only once it is shown: fitted again with its decorations. A
     // change of size reaches the loop as a resize.
-    placeWindow(window_);
+    placeWindow(window_, minimumWindowSize_);
     // Screen readers see the window from here on; where none can be reached this is a stand-in.
     accessibility_ = createAccessibility(window_);
 
@@ -259,6 +263,7 @@ void App::handleEvents() {
             int h = scene_.layout().pixelHeight;
             SDL_GetWindowSizeInPixels(window_, &w, &h);
             updateLayout(w, h);
+            updateMinimumSize();
             break;
         }
         case SDL_EVENT_WINDOW_MINIMIZED:
@@ -300,6 +305,25 @@ void App::updateLayout(int pixelWidth, int pixelHeight) {
     // No presenter yet during start-up, and none left after a lost device could not be replaced.
     if (renderer_ != nullptr) {
         renderer_->resize(pixelWidth, pixelHeight);
+    }
+}
+
+void App::updateMinimumSize() {
+    // Scene units to window coordinates: pixels per unit over pixels per window coordinate.
+    const SceneSize minimum = minimumSceneSize();
+    const float windowPerUnit = scene_.layout().displayScale / scene_.layout().pixelDensity;
+    const SDL_Point wanted{toInt(minimum.width * windowPerUnit), toInt(minimum.height * windowPerUnit)};
+    if (wanted.x == minimumWindowSize_.x && wanted.y == minimumWindowSize_.y) {
+        return;
+    }
+    minimumWindowSize_ = wanted;
+    placeWindow(window_, minimumWindowSize_);
+    // A window below its new minimum has just grown: this frame is drawn at its new size.
+    int w = scene_.layout().pixelWidth;
+    int h = scene_.layout().pixelHeight;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    if (w != scene_.layout().pixelWidth || h != scene_.layout().pixelHeight) {
+        updateLayout(w, h);
     }
 }
 

@@ -55,6 +55,8 @@ private:
 
     // Takes the window's pixel size and display scale: buffers in pixels, the scene and button in units.
     void updateLayout(int pixelWidth, int pixelHeight);
+    // The window's minimum size for the layout at the window's scale, set again when the scale changes.
+    void updateMinimumSize();
 
     // Frames drawn from SDL's event watch while Windows' own loop holds the frame loop (a window drag).
     static bool SDLCALL drawDuringModalLoop(void* userdata, SDL_Event* event);
@@ -79,6 +81,7 @@ private:
     SceneState scene_;
     // What assistive tools are told; made once the window is shown, released before it.
     std::unique_ptr<Accessibility> accessibility_;
+    SDL_Point minimumWindowSize_{0, 0};  // window coordinates
     // Why the window cannot be seen, as SDL's flags: any of minimised, hidden and occluded.
     SDL_WindowFlags unseenBecause_ = 0;
     DamageHandOff damage_;

@@ -39,7 +39,7 @@ SDL_Point placedCorner(SDL_Point wanted, SDL_Point frameSize, const SDL_Rect& us
     return corner;
 }
 
-void placeWindow(SDL_Window* window) {
+void placeWindow(SDL_Window* window, SDL_Point minimum) {
     SDL_DisplayID display = SDL_GetDisplayForWindow(window);
     if (display == 0) {
         display = SDL_GetPrimaryDisplay();
@@ -52,6 +52,14 @@ void placeWindow(SDL_Window* window) {
     FrameBorders borders;
     if (!SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right)) {
         borders = FrameBorders{};
+    }
+
+    // SDL makes the window as large as a new minimum at once: set only when it changes.
+    const SDL_Point allowed = fittedSize(minimum, usable, borders);
+    SDL_Point current{0, 0};
+    if (SDL_GetWindowMinimumSize(window, &current.x, &current.y) &&
+        (current.x != allowed.x || current.y != allowed.y)) {
+        SDL_SetWindowMinimumSize(window, allowed.x, allowed.y);
     }
 
     SDL_Point size{0, 0};

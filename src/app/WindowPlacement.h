@@ -29,5 +29,6 @@ SDL_Point placedCorner(SDL_Point wanted, SDL_Point frameSize, const SDL_Rect& us
 // Fits the window into the usable area of its display with the decorations the window system reports now
 // (before the window is shown X11 reports none) and, while it is hidden, moves it into that area and off
 // other instances' windows. Only what must change is changed, so that a window system that places windows
-// itself keeps doing so.
-void placeWindow(SDL_Window* window);
+// itself keeps doing so. The window's minimum size is `minimum`, in window coordinates, where the usable
+// area has room for it; where it has not, the minimum gives way to what fits.
+void placeWindow(SDL_Window* window, SDL_Point minimum);
