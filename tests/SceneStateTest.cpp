@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/SceneState.h"
+#include "drawing/SceneFit.h"
 #include "harness/Peers.h"
 
 namespace {
@@ -161,6 +162,52 @@ TEST(SceneStateTest, TheLayoutPlacesTheButtonInSceneUnitsAndThePointerIsTestedTh
         EXPECT_EQ(frame.button.x, c.width - 150);
         EXPECT_EQ(frame.button.y, c.height / 2.0);
         EXPECT_TRUE(frame.button.hovered) << "the button came to the pointer";
+    }
+}
+
+// A page's canvas: the scene goes where fitSceneToCanvas puts it, the pointer is tested through the same
+// place and scale (a click where the button is drawn recolours it; one where it would be unfitted does
+// not), and a finger as the main pointer puts the tap hint in the footer.
+TEST(SceneStateTest, OnAPageTheFittedSceneIsWhereTheButtonIsHit) {
+    const struct {
+        const char* name;
+        Layout layout;
+        SceneFit fit;
+    } cases[] = {
+        {"a phone upright, 390 x 750 CSS pixels at 3",
+         {1170, 2250, 3.0f, 3.0f, true, true},
+         {800, 600, 1.4625, 0, 686}},
+        {"2560 x 1340 CSS pixels at 1", {2560, 1340, 1.0f, 1.0f, true, false}, {800, 600, 2.2333333333333334, 387, 0}},
+        {"1280 x 750, not fitted", {1280, 750, 1.0f, 1.0f, true, false}, {1280, 750, 1.0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneState scene(800, 600);
+        scene.setLayout(c.layout);
+        const Frame frame = scene.frame();
+        EXPECT_EQ(frame.width, c.fit.width);
+        EXPECT_EQ(frame.height, c.fit.height);
+        EXPECT_NEAR(frame.scale, c.fit.scale, 1e-9);
+        EXPECT_EQ(frame.offsetX, c.fit.offsetX);
+        EXPECT_EQ(frame.offsetY, c.fit.offsetY);
+        EXPECT_EQ(frame.tapHint, c.layout.coarsePointer);
+        // The button's centre as drawn, in window coordinates (CSS pixels).
+        const auto window = [&](double units, double offset) {
+            return static_cast<float>((offset + units * frame.scale) / c.layout.pixelDensity);
+        };
+        const float x = window(frame.button.x, frame.offsetX), y = window(frame.button.y, frame.offsetY);
+        const CircleButton before = scene.button();
+        scene.handle(press(true, x, y));
+        scene.handle(press(false, x, y));
+        EXPECT_FALSE(sameColour(scene.button(), before)) << "a click on the drawn button at " << x << "," << y;
+        if (frame.offsetX != 0 || frame.offsetY != 0) {
+            // Where the button's centre would be in window coordinates without the fit's place and scale.
+            const CircleButton clicked = scene.button();
+            const float ux = static_cast<float>(frame.button.x), uy = static_cast<float>(frame.button.y);
+            scene.handle(press(true, ux, uy));
+            scene.handle(press(false, ux, uy));
+            EXPECT_TRUE(sameColour(scene.button(), clicked)) << "a click at the unfitted place misses";
+        }
     }
 }
 

@@ -20,7 +20,7 @@ constexpr double maxScale = 8.0;
 
 constexpr const char* usage =
     "Usage: lumivane-snapshot --output FILE.png [--width W] [--height H] [--scale S] [--time SECONDS]\n"
-    "                         [--hover] [--press] [--more-contrast] [--color R,G,B]\n"
+    "                         [--hover] [--press] [--more-contrast] [--tap-hint] [--color R,G,B]\n"
     "Draws one Lumivane frame and writes it as a PNG.\n"
     "  --output FILE.png  where to write the image (required)\n"
     "  --width W          frame width in scene units, 1 to 16384 (default 800)\n"
@@ -31,6 +31,7 @@ constexpr const char* usage =
     "  --hover            draw the button hovered\n"
     "  --press            draw the button pressed\n"
     "  --more-contrast    draw the button as for a user who asked for more contrast\n"
+    "  --tap-hint         the footer names a tap, as on a page whose main pointer is a finger\n"
     "  --color R,G,B      the button's colour, each channel 0 to 1 (default 0.4,0.7,1)\n"
     "  --help             print this and exit\n";
 
@@ -41,6 +42,7 @@ struct Options {
     double scale = 1.0;
     float time = 0.0f;
     CircleButton button;
+    bool tapHint = false;
 };
 
 // The whole text must be one finite number.
@@ -110,6 +112,10 @@ int main(int argc, char* argv[]) {
             options.button.moreContrast = true;
             continue;
         }
+        if (arg == "--tap-hint") {
+            options.tapHint = true;
+            continue;
+        }
         if (arg != "--output" && arg != "--width" && arg != "--height" && arg != "--time" && arg != "--color" &&
             arg != "--scale") {
             return fail("unknown option '" + std::string(arg) + "' (see --help)");
@@ -159,7 +165,7 @@ int main(int argc, char* argv[]) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     cairo_t* cr = cairo_create(surface);
-    drawFrame(cr, {options.width, options.height, options.scale, options.time, options.button});
+    drawFrame(cr, {options.width, options.height, options.scale, options.time, options.button, 0, 0, options.tapHint});
     const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
     const cairo_status_t written =

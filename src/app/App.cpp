@@ -5,6 +5,10 @@
 #include <cmath>
 #include <iostream>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/WindowIcon.h"
 #include "app/WindowPlacement.h"
 #include "drawing/SceneFit.h"
@@ -19,6 +23,23 @@ namespace {
 float scaleOrOne(float scale) {
     return scale > 0.0f ? scale : 1.0f;
 }
+
+#ifdef __EMSCRIPTEN__
+// A page's canvas takes whatever size the page gives it: the scene is fitted into it.
+constexpr bool inPage = true;
+// CSS's own test of the main pointer, which the page's text follows too: coarse on a phone or a tablet.
+// clang-format off
+EM_JS(int, mainPointerIsCoarse, (), { return matchMedia("(pointer: coarse)").matches ? 1 : 0; });
+// clang-format on
+bool mainPointerIsAFinger() {
+    return mainPointerIsCoarse() == 1;
+}
+#else
+constexpr bool inPage = false;
+bool mainPointerIsAFinger() {
+    return false;
+}
+#endif
 
 int toInt(double value) {
     return static_cast<int>(std::lround(value));
@@ -301,7 +322,7 @@ void App::handleEvents() {
 
 void App::updateLayout(int pixelWidth, int pixelHeight) {
     scene_.setLayout({pixelWidth, pixelHeight, scaleOrOne(SDL_GetWindowDisplayScale(window_)),
-                      scaleOrOne(SDL_GetWindowPixelDensity(window_))});
+                      scaleOrOne(SDL_GetWindowPixelDensity(window_)), inPage, inPage && mainPointerIsAFinger()});
     // No presenter yet during start-up, and none left after a lost device could not be replaced.
     if (renderer_ != nullptr) {
         renderer_->resize(pixelWidth, pixelHeight);
@@ -346,12 +367,16 @@ void App::updateAccessibility() {
         scene_.focusFromClient(*focused);
     }
     scene_.setPreferences({accessibility_->reduceMotion(), accessibility_->moreContrast()});
-    // The circle's box in window coordinates, which the pointer's events and the window system speak.
+    // The circle's box in window coordinates, which the pointer's events and the window system speak, through
+    // the scene's place and scale (a page may fit the scene into its canvas).
     const CircleButton& b = scene_.button();
-    const float toWindow = scene_.layout().displayScale / scene_.layout().pixelDensity;
-    const auto window = [&](double sceneUnits) { return static_cast<float>(sceneUnits) * toWindow; };
-    accessibility_->update(
-        {{window(b.x - b.radius), window(b.y - b.radius), window(2 * b.radius), window(2 * b.radius)}, b.focused});
+    const Frame frame = scene_.frame();
+    const float density = scene_.layout().pixelDensity;
+    const float toWindow = static_cast<float>(frame.scale) / density;
+    const auto size = [&](double sceneUnits) { return static_cast<float>(sceneUnits) * toWindow; };
+    const float left = static_cast<float>(frame.offsetX) / density + size(b.x - b.radius);
+    const float top = static_cast<float>(frame.offsetY) / density + size(b.y - b.radius);
+    accessibility_->update({{left, top, size(2 * b.radius), size(2 * b.radius)}, b.focused});
 }
 
 void App::render() {

@@ -31,20 +31,28 @@ bool DamageHandOff::damageSinceLast(const Frame& frame) {
     // No frame drawn yet, another layout or density, or a clock that went back to the start of its loop: the
     // frame last drawn is no guide to this one.
     if (!last || last->width != frame.width || last->height != frame.height || last->scale != frame.scale ||
+        last->offsetX != frame.offsetX || last->offsetY != frame.offsetY || last->tapHint != frame.tapHint ||
         frame.animationTime < last->animationTime) {
         return false;
     }
+    // The scene's boxes in scene units, as pixels where the scene is drawn: its offsets are whole pixels.
+    const auto pixels = [&](const Box& box) {
+        SDL_Rect r = toPixels(box, frame.scale);
+        r.x += static_cast<int>(frame.offsetX);
+        r.y += static_cast<int>(frame.offsetY);
+        return r;
+    };
     const auto before = movingRegions(last->width, last->height, last->animationTime);
     const auto now = movingRegions(frame.width, frame.height, frame.animationTime);
     for (int part = 0; part < movingRegionCount; ++part) {
-        rects_.push_back(toPixels(united(before[part], now[part]), frame.scale));
+        rects_.push_back(pixels(united(before[part], now[part])));
     }
     if (!sameLook(last->button, frame.button)) {
-        rects_.push_back(toPixels(united(buttonRegion(last->button), buttonRegion(frame.button)), frame.scale));
+        rects_.push_back(pixels(united(buttonRegion(last->button), buttonRegion(frame.button))));
     }
     layers_.clear();
     for (const Box& layer : wholeLayers(frame.width, frame.height, frame.animationTime, frame.button)) {
-        layers_.push_back(toPixels(layer, frame.scale));
+        layers_.push_back(pixels(layer));
     }
     keepLayersWhole(rects_, layers_);
     return true;

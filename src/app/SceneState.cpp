@@ -7,6 +7,8 @@
 #include <optional>
 #include <random>
 
+#include "drawing/SceneFit.h"
+
 namespace {
 
 bool isInsideCircle(double px, double py, double cx, double cy, double radius) {
@@ -53,6 +55,18 @@ void SceneState::setLayout(const Layout& layout) {
     layout_ = layout;
     width_ = toInt(layout.pixelWidth / layout.displayScale);
     height_ = toInt(layout.pixelHeight / layout.displayScale);
+    scale_ = layout.displayScale;
+    offsetX_ = 0.0;
+    offsetY_ = 0.0;
+    if (layout.fitsCanvas) {
+        // The canvas in CSS pixels is the scene's size in units when it is not fitted.
+        const SceneFit fit = fitSceneToCanvas(width_, height_, layout.displayScale);
+        width_ = fit.width;
+        height_ = fit.height;
+        scale_ = fit.scale;
+        offsetX_ = fit.offsetX;
+        offsetY_ = fit.offsetY;
+    }
     placeButton(button_, width_, height_);
     updateHover();
 }
@@ -71,8 +85,8 @@ void SceneState::handle(const Input& input) {
         button_.hovered = false;
         break;
     case Input::Kind::ButtonDown: {
-        const bool onButton = input.button == SDL_BUTTON_LEFT &&
-                              isInsideCircle(toScene(input.x), toScene(input.y), button_.x, button_.y, button_.radius);
+        const bool onButton = input.button == SDL_BUTTON_LEFT && isInsideCircle(toSceneX(input.x), toSceneY(input.y),
+                                                                                button_.x, button_.y, button_.radius);
         if (onButton) {
             button_.pressed = true;
         }
@@ -84,7 +98,7 @@ void SceneState::handle(const Input& input) {
         // A click is a press and a release both on the button; a release anywhere ends the press.
         if (input.button == SDL_BUTTON_LEFT) {
             if (button_.pressed &&
-                isInsideCircle(toScene(input.x), toScene(input.y), button_.x, button_.y, button_.radius)) {
+                isInsideCircle(toSceneX(input.x), toSceneY(input.y), button_.x, button_.y, button_.radius)) {
                 randomizeColor(button_);
             }
             button_.pressed = false;
@@ -147,14 +161,19 @@ void SceneState::update(float deltaTime) {
 }
 
 Frame SceneState::frame() const {
-    return {width_, height_, layout_.displayScale, animationTime_, button_};
+    return {width_, height_, scale_, animationTime_, button_, offsetX_, offsetY_, layout_.coarsePointer};
 }
 
 void SceneState::updateHover() {
     button_.hovered =
-        pointerInWindow_ && isInsideCircle(toScene(mouseX_), toScene(mouseY_), button_.x, button_.y, button_.radius);
+        pointerInWindow_ && isInsideCircle(toSceneX(mouseX_), toSceneY(mouseY_), button_.x, button_.y, button_.radius);
 }
 
-float SceneState::toScene(float windowCoordinate) const {
-    return windowCoordinate * layout_.pixelDensity / layout_.displayScale;
+// In single precision, as the pointer's coordinates come: with no offset exactly what it was before fitting.
+float SceneState::toSceneX(float windowX) const {
+    return (windowX * layout_.pixelDensity - static_cast<float>(offsetX_)) / static_cast<float>(scale_);
+}
+
+float SceneState::toSceneY(float windowY) const {
+    return (windowY * layout_.pixelDensity - static_cast<float>(offsetY_)) / static_cast<float>(scale_);
 }

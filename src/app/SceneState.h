@@ -19,6 +19,10 @@ struct Layout {
     int pixelHeight;
     float displayScale = 1.0f;  // pixels per scene unit
     float pixelDensity = 1.0f;  // pixels per window coordinate
+    // A page's canvas, which can be any size (a phone's, a large screen's): the scene is fitted into it
+    // (fitSceneToCanvas) rather than made its size. A desktop window has a minimum size instead.
+    bool fitsCanvas = false;
+    bool coarsePointer = false;  // the main pointer is a finger (CSS's pointer: coarse)
 };
 
 // One input event, in window coordinates, as far as the scene cares.
@@ -86,12 +90,16 @@ private:
 
     // Hover from the last pointer position, which the pointer or the button may have moved since.
     void updateHover();
-    // A pointer position in window coordinates, in scene units.
-    float toScene(float windowCoordinate) const;
+    // A pointer position in window coordinates, in scene units: through the scene's place and scale.
+    float toSceneX(float windowX) const;
+    float toSceneY(float windowY) const;
 
     Layout layout_;
     int width_;  // the scene's size in scene units
     int height_;
+    double scale_ = 1.0;  // pixels per scene unit, and where the scene's corner is drawn, in pixels
+    double offsetX_ = 0.0;
+    double offsetY_ = 0.0;
     Uint64 lastFrameTime_ = 0;
     float animationTime_ = 0.0f;
     CircleButton button_;

@@ -107,7 +107,7 @@ MovingParts movingParts(int width, int height, float time) {
     return parts;
 }
 
-void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
+void drawShapesDemo(cairo_t* cr, int width, int height, float time, bool tapHint) {
     using namespace SceneLayout;
     const MovingParts parts = movingParts(width, height, time);
 
@@ -154,7 +154,7 @@ void drawShapesDemo(cairo_t* cr, int width, int height, float time) {
     cairo_set_source_rgba(cr, footerPlateColour.r, footerPlateColour.g, footerPlateColour.b, footerPlateColour.a);
     drawRoundedRectangle(cr, plate.x, plate.y, plate.w, plate.h, footerPlateCorner);
     cairo_fill(cr);
-    const Text hint = footer(height);
+    const Text hint = footer(height, tapHint);
     cairo_set_source_rgb(cr, footerColour.r, footerColour.g, footerColour.b);
     drawText(cr, hint.text, hint.x, hint.y, hint.size);
 }

@@ -28,8 +28,8 @@ void drawCircle(cairo_t* cr, double cx, double cy, double radius);
 void drawRoundedRectangle(cairo_t* cr, double x, double y, double w, double h, double radius);
 
 // Everything in a frame but the background and the button, as a function of the window size and the
-// animation clock in seconds.
-void drawShapesDemo(cairo_t* cr, int width, int height, float time);
+// animation clock in seconds; the footer names a tap rather than Escape when `tapHint` is set.
+void drawShapesDemo(cairo_t* cr, int width, int height, float time, bool tapHint = false);
 
 // The scene's moving parts. drawShapesDemo draws them from these figures and the layout (drawing/SceneLayout.h),
 // and the frame's damage (src/drawing/Damage.h) is worked out from the same ones, so the two cannot drift

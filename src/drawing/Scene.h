@@ -36,17 +36,22 @@ struct CircleButton {
 // and colour stay.
 void placeButton(CircleButton& button, int width, int height);
 
-// What one frame shows: the scene's size, its scale, the moment of the animation and the button. The drawing
-// and the damage both take it.
+// What one frame shows: the scene's size, its scale and place, the moment of the animation and the button.
+// The drawing and the damage both take it.
 struct Frame {
     int width;  // scene units
     int height;
     double scale;  // pixels per scene unit
     float animationTime;
     CircleButton button;
+    // Where the scene's top-left corner is drawn, in whole pixels: a page that fits the scene into its
+    // canvas centres it (src/drawing/SceneFit.h); the surface around it is the background.
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    bool tapHint = false;  // the main pointer is a finger: the footer names a tap, not Escape
 };
 
 // One whole frame as the window shows it: background, scene, then the button on top, `frame.width` x
-// `frame.height` scene units drawn at `frame.scale` pixels per unit on the context's current matrix, which
-// is restored afterwards, since the context lives across frames.
+// `frame.height` scene units drawn at `frame.scale` pixels per unit from (`frame.offsetX`, `frame.offsetY`)
+// on the context's current matrix, which is restored afterwards, since the context lives across frames.
 void drawFrame(cairo_t* cr, const Frame& frame);

@@ -92,8 +92,10 @@ constexpr Rect footerPlate(int height) {
 }
 inline constexpr double footerPlateCorner = 5;
 inline constexpr Colour footerPlateColour{0, 0, 0, 0.5};
-constexpr Text footer(int height) {
-    return {"Press ESC to exit", 20, height - 18.0, 12};
+// Where the main pointer is a finger (a page on a phone, which has no Escape key and cannot end the
+// program), the hint names a tap instead.
+constexpr Text footer(int height, bool tapHint = false) {
+    return {tapHint ? "Tap the button" : "Press ESC to exit", 20, height - 18.0, 12};
 }
 inline constexpr Colour footerColour{0.8, 0.8, 0.8};
 

@@ -301,7 +301,12 @@ async function axeViolations(page) {
 const rows = [
   { name: "desktop 1280x800 at DPR 1", viewport: { width: 1280, height: 800 }, dpr: 1, all: true },
   { name: "desktop 1280x800 at DPR 2", viewport: { width: 1280, height: 800 }, dpr: 2 },
-  { name: "phone 390x844 at DPR 3, touch", viewport: { width: 390, height: 844 }, dpr: 3, touch: true },
+  { name: "tablet 1024x768 at DPR 1, touch", viewport: { width: 1024, height: 768 }, dpr: 1, touch: true },
+  // Canvases the layout does not fit, or far larger than it: the 800x600 scene is fitted into them.
+  { name: "phone 390x844 at DPR 3, touch", viewport: { width: 390, height: 844 }, dpr: 3, touch: true, fit: true },
+  { name: "phone on its side 844x390 at DPR 3, touch", viewport: { width: 844, height: 390 }, dpr: 3, touch: true,
+    fit: true },
+  { name: "screen 2560x1440 at DPR 1", viewport: { width: 2560, height: 1440 }, dpr: 1, fit: true },
 ];
 
 async function row(browser, url, view) {
@@ -325,6 +330,10 @@ async function row(browser, url, view) {
           `${view.name}: the canvas's backing store is its CSS size times the density`, `${g.width}x${g.height}`);
     const violations = await axeViolations(page);
     check(violations.length === 0, `${view.name}: axe-core finds no violation`, violations.join("; "));
+    if (view.fit) {
+      await fitted(page, context, g, view);
+      return;
+    }
     const scene = await stillUnits(g.cssWidth, g.cssHeight);
     const at = layout(scene);
     const rest = await reference(scene, view.dpr);
@@ -345,6 +354,109 @@ async function row(browser, url, view) {
           problems.join("; "));
     await context.close();
   }
+}
+
+// Where the page puts the scene, by the rule of src/drawing/SceneFit.h: a canvas the 500x495 layout fits, up
+// to one where the fitted scene would be 1.5 times its size, is the scene; any other shows the 800x600 scene
+// scaled to fit and centred on whole device pixels.
+function sceneFit(cssWidth, cssHeight, dpr) {
+  const fit = Math.min(cssWidth / 800, cssHeight / 600);
+  if (cssWidth >= 500 && cssHeight >= 495 && fit < 1.5) return null;
+  const scale = dpr * fit;
+  return { scale, x: Math.round((cssWidth * dpr - 800 * scale) / 2), y: Math.round((cssHeight * dpr - 600 * scale) / 2) };
+}
+// A box of PICTURE from (X, Y), W x H pixels, as a picture of its own.
+function crop(picture, x, y, w, h) {
+  const out = new PNG({ width: w, height: h });
+  for (let row = 0; row < h; row++) {
+    picture.data.copy(out.data, row * w * 4, ((y + row) * picture.width + x) * 4, ((y + row) * picture.width + x + w) * 4);
+  }
+  return out;
+}
+
+// A canvas the layout does not fit: the whole 800x600 scene is drawn inside it, nothing cut and nothing over
+// anything else, where the heading, the cards and the button land being those of the snapshot tool's frame
+// at the fitted scale; the margins are the background; the footer names a tap where the pointer is a finger;
+// and a tap (a click without touch) on the scaled button recolours it.
+async function fitted(page, context, g, view) {
+  const s = view.dpr;
+  const fit = sceneFit(g.cssWidth, g.cssHeight, s);
+  check(fit !== null, `${view.name}: the canvas (${g.cssWidth}x${g.cssHeight}) is one the scene is fitted into`);
+  if (!fit) return;
+  const w = Math.round(800 * fit.scale), h = Math.round(600 * fit.scale);
+  check(fit.x >= 0 && fit.y >= 0 && fit.x + w <= g.width && fit.y + h <= g.height,
+        `${view.name}: the fitted scene (${w}x${h} at ${fit.x},${fit.y}) lies inside the ${g.width}x${g.height} canvas`);
+  const units = await stillUnits(800, 600);
+  const flags = view.touch ? ["--tap-hint"] : [];
+  const rest = await reference(units, fit.scale, flags);
+  const at = layout(units);
+  // The scene's part of the page's frame, in the reference's pixels.
+  const sceneOf = async () => crop(await screenshot(page, g), fit.x, fit.y, w, h);
+  // Shapes match the snapshot tool's pixels; text, which the browser's FreeType hints otherwise at a
+  // fractional scale, is checked by where its ink lies.
+  const { x: bx0, y: by0 } = at.button;
+  const shapes = [["the orange card", { x0: 560, y0: 60, x1: 740, y1: 140 }],
+                  ["the green card, left of the button", { x0: 560, y0: 180, x1: 575, y1: 260 }],
+                  ["the panel", { x0: 60, y0: 60, x1: 240, y1: 190 }],
+                  ["the button above its label", { x0: bx0 - 80, y0: by0 - 80, x1: bx0 + 80, y1: by0 - 18 }],
+                  ["the button below its label", { x0: bx0 - 80, y0: by0 + 14, x1: bx0 + 80, y1: by0 + 86 }],
+                  ["the footer's plate left of its text", { x0: 11, y0: 562, x1: 18, y1: 588 }]];
+  let shot;
+  await until(async () => compare(shot = await sceneOf(), rest, shapes[0][1]).largest <= 2);
+  for (const [part, box] of shapes) {
+    checkMatch(`${view.name}: ${part} is drawn where and as the snapshot tool draws it at scale ${fit.scale.toFixed(4)}`,
+               shot, rest, box, 2);
+  }
+  // The box of the pixels in BOX (scene units) lighter than LEVEL in every channel, in pixels.
+  const ink = (picture, box, level) => {
+    let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+    for (let y = Math.round(box.y0 * fit.scale); y < Math.round(box.y1 * fit.scale); y++) {
+      for (let x = Math.round(box.x0 * fit.scale); x < Math.round(box.x1 * fit.scale); x++) {
+        if (pixel(picture, x, y).every((v) => v > level)) {
+          x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+        }
+      }
+    }
+    return { x0, y0, x1, y1 };
+  };
+  const sameInk = (a, b) => a.x1 >= 0 && ["x0", "y0", "x1", "y1"].every((k) => Math.abs(a[k] - b[k]) <= 3);
+  const texts = [["the heading", at.heading, 180], ["the button's label", at.label, 200],
+                 ["the footer's hint", { x0: 18, y0: 562, x1: 129, y1: 588 }, 120]];
+  for (const [part, box, level] of texts) {
+    const got = ink(shot, box, level), expected = ink(rest.frame, box, level);
+    check(sameInk(got, expected), `${view.name}: ${part}'s ink lies where the snapshot tool puts it`,
+          `${JSON.stringify(got)} against ${JSON.stringify(expected)}`);
+  }
+  const whole = await screenshot(page, g);
+  const margins = [[0, 0], [g.width - 1, g.height - 1], [fit.x > 0 ? fit.x - 1 : 0, fit.y > 0 ? fit.y - 1 : 0]];
+  for (const [x, y] of margins) {
+    const got = pixel(whole, x, y);
+    check(got.every((v, c) => v === background[c]), `${view.name}: the canvas around the scene is the background at (${x}, ${y})`,
+          `got ${got}`);
+  }
+  if (view.touch) {
+    // "Tap the button" is shorter than "Press ESC to exit".
+    const hintBox = { x0: 18, y0: 562, x1: 129, y1: 588 };
+    const escape = ink((await reference(units, fit.scale)).frame, hintBox, 120), got = ink(shot, hintBox, 120);
+    check(escape.x1 - got.x1 > 5 * fit.scale, `${view.name}: the footer names a tap, not Escape`,
+          `its hint ends at ${got.x1}, Escape's at ${escape.x1}`);
+  }
+  // The button's centre as drawn, in CSS pixels of the page.
+  const bx = g.x + (fit.x + at.button.x * fit.scale) / s, by = g.y + (fit.y + at.button.y * fit.scale) / s;
+  const body = { x0: at.body.x0, y0: at.body.y0, x1: at.body.x1, y1: at.body.y1 };
+  const before = await sceneOf();
+  if (view.touch) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: bx, y: by }] });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  } else {
+    await page.mouse.click(bx, by);
+  }
+  const recoloured = await until(async () => changedPixels(await sceneOf(), before, body, fit.scale) > 1000 * fit.scale * fit.scale);
+  check(!!recoloured, `${view.name}: a ${view.touch ? "tap" : "click"} on the scaled button gives it a new colour`);
+  const picture = join(webFolder, "..", `web-test-${view.viewport.width}x${view.viewport.height}.png`);
+  writeFileSync(picture, await page.screenshot());
+  console.log(`# the page as it looks: ${picture}`);
 }
 
 // The desktop row at density 1 checks all of the drawing and the mouse, then the browser's own events.
