@@ -111,6 +111,8 @@ sdl_stamp=$deps_dir/sdl3-options
 steps_name=install-deps
 # shellcheck source=scripts/lib/steps.sh
 source "$here/lib/steps.sh"
+# shellcheck source=scripts/lib/debian-source.sh
+source "$here/lib/debian-source.sh"
 
 # The multiarch triplet (the lib/ folder that names the machine type) of the libraries CMake installs: the
 # compiler's, as CMake asks it; dpkg's where there is no compiler yet. Empty when neither answers.
@@ -328,39 +330,24 @@ fi
 add_trixie_sources
 mkdir -p "$deps_dir"
 cd "$deps_dir"
-# Debian's SDL3 source package as trixie's signed index lists it: every file is checked against its SHA-256
-# there, the ones already here included, and a download is moved into place only once it matches.
-mapfile -t index < <(source_index libsdl3)
-files=()
-dsc=""
-dsc_hash=""
-orig=""
-for entry in "${index[@]}"; do
-  files+=("${entry% *}" "${entry#* }")
-  case ${entry% *} in
-    *.dsc) dsc=${entry% *} dsc_hash=${entry#* } ;;
-    *.orig.tar.*) orig=${entry% *} ;;
-  esac
-done
-if [ -z "$dsc" ] || [ -z "$orig" ]; then
-  say "apt knows no source package libsdl3 with a .dsc and an orig tarball (see $trixie_sources_list)"
-  exit 1
-fi
-source_files "$deps_dir" libsdl3 "${files[@]}"
+# Debian's SDL3 source package as trixie's signed index lists it, every file checked against it.
+source_fetch "$deps_dir" libsdl3
+[ -n "$source_dsc" ] || { say "apt's index lists no .dsc of libsdl3 (see $trixie_sources_list)"; exit 1; }
+dsc=$source_dsc
 # libsdl3_VERSION.orig.tar.xz unpacks as libsdl3-VERSION.
-upstream=${orig#libsdl3_}
+upstream=${source_orig#libsdl3_}
 src=libsdl3-${upstream%.orig.tar.*}
 # Another version's files would be taken for this one's by scripts/package.sh.
 shopt -s nullglob
 for old in libsdl3_* libsdl3-*/; do
   old=${old%/}
-  [[ " ${files[*]} " == *" $old "* ]] || [ "$old" = "$src" ] || rm -rf "$old"
+  [[ $'\n'"$source_got" == *$'\n'"$old "* ]] || [ "$old" = "$src" ] || rm -rf "$old"
 done
 shopt -u nullglob
 # The unpacked tree counts only when it was unpacked whole from this very .dsc: it is unpacked under a
 # temporary name and moved into place with the .dsc's name and hash in it. The hashes were checked against
 # apt's index above; the .dsc's own signature would need its uploader's key, which only debian-keyring has.
-unpacked_from="$dsc $dsc_hash"
+unpacked_from=$(grep -F "$dsc " <<<"$source_got")
 if [ "$(cat "$src/.unpacked-from" 2>/dev/null || true)" != "$unpacked_from" ]; then
   rm -rf "$src" unpack.*
   unpack=$(mktemp -d unpack.XXXXXX)

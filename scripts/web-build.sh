@@ -16,6 +16,10 @@ cache=${LUMIVANE_WEB_CACHE:-/var/cache/lumivane-web}
 steps_name=web
 # shellcheck source=scripts/lib/release-root.sh
 source "$here/lib/release-root.sh"
+# shellcheck source=scripts/lib/debian-source.sh
+source "$here/lib/debian-source.sh"
+# shellcheck source=scripts/lib/cross-build.sh
+source "$here/lib/cross-build.sh"
 
 # EM_JS_DEPS, which SDL3 uses, came with Emscripten 3.1.24.
 emscripten_min=3.1.24
@@ -93,63 +97,15 @@ app_id=$(sed -n 's/^set(LUMIVANE_APP_ID \(.*\))$/\1/p' "$repo/CMakeLists.txt")
 prefix=$deps_dir/prefix
 stamp=$deps_dir/stamp
 
-# A download is written under sources/partial and moved into sources only once its SHA-256 matches Debian's
-# signed source index; FILE.sha256 beside it records that hash. A file is used only while it still matches
-# it, so a download cut short, or a file damaged since, is fetched again rather than failing every build.
-
-# verified FILE: FILE is there and matches the SHA-256 recorded when it was downloaded.
-verified() {
-  [ -f "$1" ] && [ -f "$1.sha256" ] && [ "$(sha256sum <"$1" | cut -d ' ' -f 1)" = "$(cat "$1.sha256")" ]
-}
-
-# orig_of PACKAGE VERSION: the path of the verified orig tarball in the cache, or nothing.
-orig_of() {
-  local file
-  file=$(find "$deps_dir/sources" -maxdepth 1 -name "${1}_$2.orig.tar.*" ! -name '*.asc' ! -name '*.sha256' \
-    -print -quit 2>/dev/null || true)
-  if [ -n "$file" ] && verified "$file"; then
-    printf '%s\n' "$file"
-  fi
-}
-
-# The orig tarball of PACKAGE at upstream VERSION, from whichever listed Debian version of it the archive
-# still holds (some .dsc files and versions are gone from it), checked against the listing's SHA-256.
-fetch_orig() {
-  local package=$1 version=$2 candidates url sha
-  candidates=$(APT_CONFIG=$cache/apt/apt.conf apt-cache showsrc "$package" | awk -v want="${package}_$version.orig.tar." '
-      /^Directory:/ { dir = $2 }
-      /^Checksums-Sha256:/ { sums = 1; next }
-      /^[A-Za-z-]+:/ { sums = 0 }
-      sums && index($3, want) == 1 && $3 !~ /\.asc$/ { file = $3; sha = $1 }
-      /^$/ { if (file != "") print dir "/" file, sha; file = "" }
-      END { if (file != "") print dir "/" file, sha }')
-  [ -n "$candidates" ] || { echo "no Debian version of $package is $version upstream"; return 1; }
-  # Whatever an earlier run left under this package's names failed its check, or was never checked.
-  rm -f "$deps_dir/sources/${package}_$version.orig.tar."* "$deps_dir/sources/partial/${package}_$version.orig.tar."*
-  local name partial
-  while read -r url sha; do
-    name=${url##*/}
-    partial=$deps_dir/sources/partial/$name
-    echo "trying $mirror/$url"
-    # apt-helper checks the hash, but a killed run leaves the partial file: it is checked again here.
-    if /usr/lib/apt/apt-helper download-file "$mirror/$url" "$partial" "SHA256:$sha" &&
-      [ "$(sha256sum <"$partial" | cut -d ' ' -f 1)" = "$sha" ]; then
-      mv "$partial" "$deps_dir/sources/$name"
-      printf '%s\n' "$sha" >"$deps_dir/sources/$name.sha256"
-      return 0
-    fi
-    rm -f "$partial"
-  done <<<"$candidates"
-  echo "none of the listed tarballs of $package $version could be downloaded"
-  return 1
-}
+# The tarballs, as checked against Debian's signed source index before each build: "SHA256  FILE" a line.
+# The build inside the builder root, which has no such index, uses them only while they still match it.
+checked=$deps_dir/sources.sha256
 
 # A private apt configuration for Debian's source lists (Debian 13's and testing's), so the machine's own
 # sources stay as they are. Testing's Release file in a dated archive has expired: only that suite skips the
 # validity check.
 source_lists() {
-  mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial" "$cache/apt/parts" \
-    "$deps_dir/sources/partial"
+  mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial" "$cache/apt/parts"
   local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
   cat >"$cache/apt/sources.list" <<EOF
 deb-src [signed-by=$keyring] $mirror $builder_release main
@@ -205,7 +161,6 @@ pkg-config = 'pkg-config'
 
 [properties]
 needs_exe_wrapper = true
-pkg_config_libdir = ['$prefix/lib/pkgconfig']
 
 [host_machine]
 system = 'emscripten'
@@ -225,54 +180,34 @@ endian = 'little'"
     say "the wasm dependencies in $prefix are up to date"
     return 0
   fi
+  (cd "$deps_dir/sources" && sha256sum --quiet -c "$checked") >/dev/null 2>&1 ||
+    step_fail "the source tarballs in $deps_dir/sources no longer match Debian's index; run make web again"
   adopt_own "$stamp" "$prefix" "$deps_dir/build" "$deps_dir/src"
   remove_own "$cache" "$prefix" "$deps_dir/build" "$deps_dir/src"
   rm -f "$stamp"
   make_own "$prefix" "$deps_dir/build" "$deps_dir/src"
   printf '%s\n' "$cross" >"$deps_dir/emscripten.cross"
-  local entry package version system tarball src
+  cross_dir=$deps_dir cross_prefix=$prefix cross_jobs=$jobs
+  cross_meson=(--cross-file "$deps_dir/emscripten.cross")
+  cross_cmake=(emcmake cmake)
+  local entry package version system tarball build_file
   for entry in "${deps[@]}"; do
     read -r package version system <<<"$entry"
-    tarball=$(orig_of "$package" "$version")
-    [ -n "$tarball" ] || step_fail "the source tarball of $package $version is missing or damaged; run make web again"
-    src=$deps_dir/src/$package
-    mkdir -p "$src"
-    step "unpacking ${tarball##*/}" tar -xf "$tarball" -C "$src"
-    # Tarballs differ in their folder levels (expat's has an extra one): take the folder with the build file.
-    local build_file=meson.build
-    [ "$system" = cmake ] && build_file=CMakeLists.txt
-    local found
-    found=$(find "$src" -maxdepth 3 -name "$build_file" -printf '%d %p\n')
-    src=$(dirname "$(awk 'NR == 1 || $1 < depth { depth = $1; path = $2 } END { print path }' <<<"$found")")
+    tarball=$(awk -v want="${package}_$version.orig.tar." 'index($2, want) == 1 { print $2; exit }' "$checked")
+    [ -n "$tarball" ] || step_fail "no checked source tarball of $package $version; run make web again"
+    build_file=meson.build
+    [ "$system" = meson ] || build_file=CMakeLists.txt
     local -n patches="patch_$package" options="opts_$package"
-    local patch file line replacement
-    for patch in "${patches[@]}"; do
-      IFS='|' read -r file line replacement <<<"$patch"
-      grep -qxF "$line" "$src/$file" || step_fail "$package's $file no longer has the line '$line'"
-      sed -i "s|^$line\$|$replacement|" "$src/$file"
-      say "$package: $file: '$line' -> '$replacement'"
-    done
-    local build=$deps_dir/build/$package
-    if [ "$system" = meson ]; then
-      step "$package $version: configuring (meson)" meson setup "$build" "$src" --cross-file "$deps_dir/emscripten.cross" \
-        --prefix "$prefix" --libdir lib --buildtype release --default-library static --wrap-mode nodownload \
-        "${options[@]}"
-      step "$package $version: building" ninja -C "$build" -j "$jobs"
-      step "$package $version: installing" meson install -C "$build" --no-rebuild
-    else
-      step "$package $version: configuring (cmake)" emcmake cmake -S "$src" -B "$build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib "${options[@]}"
-      step "$package $version: building" cmake --build "$build" --parallel "$jobs"
-      step "$package $version: installing" cmake --install "$build"
-    fi
+    cross_unpack "$package" "$deps_dir/sources/$tarball" "$build_file" "${patches[@]}"
+    cross_build "$package" "$system" "${options[@]}"
   done
   printf '%s\n' "$wanted" >"$stamp"
 }
 
 build_inside() {
   jobs=${LUMIVANE_WEB_JOBS:-$(nproc)}
-  export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
   build_deps_inside
+  export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
   # pkg-config --static: Cairo's own dependencies come from its Requires.private. emcmake points pkg-config at
   # Emscripten's sysroot, and its toolchain finds libraries only under the find roots: the wasm prefix is
   # added to both.
@@ -330,25 +265,33 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-# Every dependency's orig tarball in the cache, checked; the missing or damaged ones fetched again.
+# Every dependency's orig tarball in the cache, checked against the index; the missing or damaged ones
+# fetched again. The index is fetched on the first run, and updated when it lacks a package.
 fetch_sources() {
-  local missing=() entry package version
+  cache_lock "$cache"
+  # A new cache is marked as this script's before anything is written in it (see own_cache).
+  if [ ! -e "$cache" ] || { [ -d "$cache" ] && [ -z "$(ls -A -- "$cache")" ]; }; then make_own "$cache"; fi
+  export APT_CONFIG=$cache/apt/apt.conf
+  mirror=$("$here/lib/apt-mirror.sh")
+  source_mirror=$mirror
+  if [ ! -f "$APT_CONFIG" ]; then
+    need_root "fetching Debian's source lists"
+    step "Debian's source lists for $builder_release and forky (private apt configuration in $cache/apt)" source_lists
+  fi
+  local entry package version sums=""
   for entry in "${deps[@]}"; do
     read -r package version _ <<<"$entry"
-    [ -n "$(orig_of "$package" "$version")" ] || missing+=("$package:$version")
+    source_fetch "$deps_dir/sources" "$package" "$version" orig
+    sums+=$(awk '{ print $2 "  " $1 }' <<<"$source_got")$'\n'
   done
-  [ ${#missing[@]} -gt 0 ] || return 0
-  need_root "fetching Debian's source lists"
-  mirror=$("$here/lib/apt-mirror.sh")
-  step "Debian's source lists for $builder_release and forky (private apt configuration in $cache/apt)" source_lists
-  for entry in "${missing[@]}"; do
-    step "downloading ${entry%%:*} ${entry#*:} (orig tarball)" fetch_orig "${entry%%:*}" "${entry#*:}"
-  done
+  printf '%s' "$sums" >"$checked.new"
+  mv "$checked.new" "$checked"
+  unset APT_CONFIG
 }
 
 if [ "${1:-}" = --sources ]; then
   fetch_sources
-  say "the source tarballs in $deps_dir/sources match their SHA-256"
+  say "the source tarballs in $deps_dir/sources match Debian's index"
   exit 0
 fi
 

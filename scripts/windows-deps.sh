@@ -29,24 +29,26 @@ meson_min_version=1.3
 backports_list=/etc/apt/sources.list.d/lumivane-backports.sources
 
 sdl_options=(
-  -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF
   -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF
   # Debian's repacked source drops SDL's compiled Direct3D shaders (and its own d3d12.h), and Debian has no
   # shader compiler that makes them: the renderers left are OpenGL, OpenGL ES, Vulkan and software.
   -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF
 )
-png_options=(-DCMAKE_BUILD_TYPE=Release -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_TOOLS=OFF)
-pixman_options=(--buildtype=release -Ddefault_library=static -Dtests=disabled -Ddemos=disabled -Dgtk=disabled
-                -Dlibpng=disabled -Dopenmp=disabled)
+png_options=(-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_TOOLS=OFF)
+pixman_options=(-Dtests=disabled -Ddemos=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled)
 # Cairo's Windows font backend (GDI) needs neither FreeType nor fontconfig.
-cairo_options=(--buildtype=release -Ddefault_library=static -Dtests=disabled -Dfreetype=disabled
-               -Dfontconfig=disabled -Ddwrite=disabled -Dglib=disabled -Dspectre=disabled -Dlzo=disabled
-               -Dxlib=disabled -Dxcb=disabled -Dquartz=disabled -Dsymbol-lookup=disabled -Dpng=enabled
-               -Dzlib=enabled)
+cairo_options=(-Dtests=disabled -Dfreetype=disabled -Dfontconfig=disabled -Ddwrite=disabled -Dglib=disabled
+               -Dspectre=disabled -Dlzo=disabled -Dxlib=disabled -Dxcb=disabled -Dquartz=disabled
+               -Dsymbol-lookup=disabled -Dpng=enabled -Dzlib=enabled)
 
 steps_name=windows-deps
 # shellcheck source=scripts/lib/steps.sh
 source "$here/lib/steps.sh"
+# shellcheck source=scripts/lib/debian-source.sh
+source "$here/lib/debian-source.sh"
+# shellcheck source=scripts/lib/cross-build.sh
+source "$here/lib/cross-build.sh"
 
 if ! command -v apt-get >/dev/null 2>&1; then
   say "this builds on Debian 12 or later only (it takes the compiler and the sources from Debian's archive)"
@@ -99,34 +101,15 @@ SRC
 fi
 
 # Debian 13's sources, through the same source-only entry scripts/install-deps.sh adds on Debian 12.
-if [ ! -f "$trixie_sources_list" ]; then
-  add_trixie_sources
-  updated=yes
-fi
-
-# The upstream tarball of a source package as the signed index names it: "file SHA256" on one line. The
-# archive this runs against may lack a package's .dsc or Debian files; its upstream tarball is all that is
-# used, and its hash is checked against the index.
-tarball_of() {
-  local files
-  files=$(source_index "$1")
-  awk '$1 ~ /\.orig\.tar\.[a-z]+$/ { print; exit }' <<<"$files"
-}
+add_trixie_sources
+# One build at a time writes the cache; one that waited may find it current. Each upstream tarball is
+# checked against the index's SHA-256 before it is used (see scripts/lib/debian-source.sh).
+cache_lock "$cache"
 declare -A tarball hash
 for pkg in "${sources[@]}"; do
-  line=$(tarball_of "$pkg")
-  if [ -z "$line" ] && [ "$updated" = no ]; then
-    need_root "updating apt's package lists"
-    step "updating apt's package lists" apt_get update
-    updated=yes
-    line=$(tarball_of "$pkg")
-  fi
-  if [ -z "$line" ]; then
-    say "apt knows no source package $pkg of trixie (see $trixie_sources_list)"
-    exit 1
-  fi
-  tarball[$pkg]=${line% *}
-  hash[$pkg]=${line#* }
+  source_fetch "$cache/downloads" "$pkg" "" orig
+  tarball[$pkg]=$source_orig
+  hash[$pkg]=${source_got#* }
 done
 
 compiler=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
@@ -139,43 +122,18 @@ key=$(
   printf 'sdl3 %s\nlibpng %s\npixman %s\ncairo %s\n' "${sdl_options[*]}" "${png_options[*]}" \
     "${pixman_options[*]}" "${cairo_options[*]}"
 )
-# One build at a time writes the cache; one that waited may find it current.
-cache_lock "$cache"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
   say "the dependencies in $prefix are current"
   exit 0
 fi
 
-# Each tarball is checked against the index's SHA-256 before it is used, a downloaded one before it is
-# moved into place (see source_files).
-mkdir -p "$cache/downloads"
-for pkg in "${sources[@]}"; do
-  source_files "$cache/downloads" "$pkg" "${tarball[$pkg]}" "${hash[$pkg]}"
-done
-
 adopt_own "$stamp" "$prefix"
 remove_own "$cache" "$cache/src" "$cache/build" "$prefix"
 make_own "$cache/src" "$cache/build" "$prefix"
-mkdir -p "$prefix/lib/pkgconfig" "$prefix/share/licenses"
-declare -A dir
-for pkg in "${sources[@]}"; do
-  step "unpacking ${tarball[$pkg]}" tar -xf "$cache/downloads/${tarball[$pkg]}" -C "$cache/src"
-  listing=$(tar -tf "$cache/downloads/${tarball[$pkg]}")
-  top=${listing%%$'\n'*}
-  dir[$pkg]=$cache/src/${top%%/*}
-done
-
-# Every library is built static and installed into one prefix, which pkg-config and CMake alone search.
-export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
-toolchain=(-DCMAKE_TOOLCHAIN_FILE="$tree/cross/mingw-w64-x86_64.cmake" -DLUMIVANE_WINDOWS_PREFIX="$prefix"
-           -DCMAKE_INSTALL_PREFIX="$prefix" -G Ninja)
-meson=(meson)
-cat >"$cache/build/prefix.meson" <<CROSS
-[properties]
-pkg_config_libdir = ['$prefix/lib/pkgconfig']
-CROSS
-cross=(--cross-file "$tree/cross/mingw-w64-x86_64.meson" --cross-file "$cache/build/prefix.meson"
-       --prefix "$prefix" --libdir lib --wrap-mode nodownload)
+mkdir -p "$prefix/share/licenses"
+cross_dir=$cache cross_prefix=$prefix cross_jobs=$jobs
+cross_cmake=(cmake -DCMAKE_TOOLCHAIN_FILE="$tree/cross/mingw-w64-x86_64.cmake" -DLUMIVANE_WINDOWS_PREFIX="$prefix")
+cross_meson=(--cross-file "$tree/cross/mingw-w64-x86_64.meson")
 licence() {
   local name=$1
   shift
@@ -184,35 +142,32 @@ licence() {
 }
 
 # zlib's tarball has no win32/ folder here: its configure script does the cross build.
+cross_unpack zlib "$cache/downloads/${tarball[zlib]}" configure
 (
-  cd "${dir[zlib]}"
+  cd "$cross_src"
   step "configuring zlib" env CHOST=$host CFLAGS="-O2 -Wp,-U_FORTIFY_SOURCE" ./configure --static --prefix="$prefix"
   step "building zlib" make -j"$jobs"
   step "installing zlib" make install
 )
-licence zlib "${dir[zlib]}/LICENSE"
+licence zlib "$cross_src/LICENSE"
 
-step "configuring libpng" cmake -S "${dir[libpng1.6]}" -B "$cache/build/libpng" "${toolchain[@]}" "${png_options[@]}"
-step "building libpng" cmake --build "$cache/build/libpng" -j"$jobs"
-step "installing libpng" cmake --install "$cache/build/libpng"
-licence libpng "${dir[libpng1.6]}/LICENSE"
+cross_unpack libpng "$cache/downloads/${tarball[libpng1.6]}" CMakeLists.txt
+cross_build libpng cmake "${png_options[@]}"
+licence libpng "$cross_src/LICENSE"
 
-step "configuring pixman" "${meson[@]}" setup "$cache/build/pixman" "${dir[pixman]}" "${cross[@]}" "${pixman_options[@]}"
-step "building pixman" ninja -C "$cache/build/pixman" -j"$jobs"
-step "installing pixman" "${meson[@]}" install -C "$cache/build/pixman"
-licence pixman "${dir[pixman]}/COPYING"
+cross_unpack pixman "$cache/downloads/${tarball[pixman]}" meson.build
+cross_build pixman meson "${pixman_options[@]}"
+licence pixman "$cross_src/COPYING"
 
-step "configuring Cairo" "${meson[@]}" setup "$cache/build/cairo" "${dir[cairo]}" "${cross[@]}" "${cairo_options[@]}"
-step "building Cairo" ninja -C "$cache/build/cairo" -j"$jobs"
-step "installing Cairo" "${meson[@]}" install -C "$cache/build/cairo"
+cross_unpack cairo "$cache/downloads/${tarball[cairo]}" meson.build
+cross_build cairo meson "${cairo_options[@]}"
 # The users of a static Cairo on Windows must say so, or cairo.h declares its functions as DLL imports;
 # Cairo's own build defines it for itself only.
 sed -i 's|^Cflags: \(.*\)$|Cflags: \1 -DCAIRO_WIN32_STATIC_BUILD|' "$prefix/lib/pkgconfig/cairo.pc"
-licence cairo "${dir[cairo]}/COPYING" "${dir[cairo]}/COPYING-LGPL-2.1" "${dir[cairo]}/COPYING-MPL-1.1"
+licence cairo "$cross_src/COPYING" "$cross_src/COPYING-LGPL-2.1" "$cross_src/COPYING-MPL-1.1"
 
-step "configuring SDL3" cmake -S "${dir[libsdl3]}" -B "$cache/build/sdl3" "${toolchain[@]}" "${sdl_options[@]}"
-step "building SDL3" cmake --build "$cache/build/sdl3" -j"$jobs"
-step "installing SDL3" cmake --install "$cache/build/sdl3"
+cross_unpack sdl3 "$cache/downloads/${tarball[libsdl3]}" CMakeLists.txt
+cross_build sdl3 cmake "${sdl_options[@]}"
 
 # The runtime every program of the build links in: GCC's (libstdc++, libgcc: GPL 3 with the runtime
 # library exception) and mingw-w64's (its C runtime start-up and winpthreads).

@@ -2,8 +2,9 @@
 # What every script of the project shares, sourced with `steps_name` set to the script's name: the one step
 # runner (one line per step, the tool's own last lines on a failure), apt that waits for dpkg's lock, the
 # check for root rights, which Debian packages are missing, the source-only apt entry for Debian 13
-# (trixie), the lock of a cache, and source package files fetched and checked against apt's index. With `steps_timed=yes` a step's line comes when it ends, with the time it took, as the checks on
-# fresh roots print them; otherwise it comes when the step starts, as the set-up scripts print them.
+# (trixie), the lock of a cache and the folders a script may remove. With `steps_timed=yes` a step's line
+# comes when it ends, with the time it took, as the checks on fresh roots print them; otherwise it comes
+# when the step starts, as the set-up scripts print them.
 
 say() { printf '%s: %s\n' "${steps_name:?}" "$*"; }
 
@@ -114,54 +115,6 @@ cache_lock() {
 
 # sha256_is FILE SHA256: whether FILE is there with that SHA-256.
 sha256_is() { [ -f "$1" ] && [ "$(sha256sum <"$1")" = "$2  -" ]; }
-
-# source_index PACKAGE: the files of the source package apt's signed index lists, "name sha256" a line;
-# nothing when apt knows no such source package. Asked in an empty folder, since apt leaves out the files
-# it finds, already downloaded, in the current one.
-source_index() {
-  local uris empty
-  empty=$(mktemp -d)
-  uris=$(cd "$empty" || exit 1; apt-get source --print-uris "$1" 2>/dev/null) || true
-  rmdir "$empty"
-  awk '/^'"'"'/ && $4 ~ /^SHA256:/ { sub(/^SHA256:/, "", $4); print $2, $4 }' <<<"$uris"
-}
-
-# source_files DIR PACKAGE FILE SHA256 [FILE SHA256...]: the named files of a Debian source package in DIR,
-# each with the SHA-256 apt's signed index gives it. A file already in DIR is kept only when its hash still
-# matches; the others are downloaded into a temporary folder in DIR with apt-get source, and each is moved
-# into place only once its hash matches, so a download cut short never stands under a file's name. Run
-# with DIR's cache lock held.
-source_files() {
-  local dir=$1 package=$2
-  shift 2
-  local want=("$@") absent=() i
-  # Downloads a killed run left behind.
-  rm -rf "$dir"/download.*
-  for ((i = 0; i < ${#want[@]}; i += 2)); do
-    sha256_is "$dir/${want[i]}" "${want[i + 1]}" || absent+=("${want[i]}")
-  done
-  [ ${#absent[@]} -gt 0 ] || return 0
-  local tmp
-  tmp=$(mktemp -d "$dir/download.XXXXXX")
-  # apt downloads as its own unprivileged user when it may write the folder.
-  if id _apt >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then chown _apt "$tmp"; fi
-  step_begin "downloading ${absent[*]} (Debian's source package $package)"
-  # A .dsc the archive lacks fails apt-get after the other files have arrived: their hashes decide.
-  (cd "$tmp" && apt_get source --download-only "$package") >>"$step_log" 2>&1 || true
-  for ((i = 0; i < ${#want[@]}; i += 2)); do
-    [ -e "$tmp/${want[i]}" ] || continue
-    if ! sha256_is "$tmp/${want[i]}" "${want[i + 1]}"; then
-      rm -rf "$tmp"
-      step_fail "${want[i]} did not arrive with the SHA-256 of apt's index"
-    fi
-    mv -f "$tmp/${want[i]}" "$dir/${want[i]}"
-  done
-  rm -rf "$tmp"
-  for ((i = 0; i < ${#want[@]}; i += 2)); do
-    sha256_is "$dir/${want[i]}" "${want[i + 1]}" || step_fail "${want[i]} did not arrive"
-  done
-  step_end
-}
 
 # Folders a script makes and may remove again carry this marker, a file naming the script; remove_own
 # removes nothing without it. Paths a user can set (LUMIVANE_PACKAGE_DIR, LUMIVANE_ARM64_DIR, ...) may name
