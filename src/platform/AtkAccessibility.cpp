@@ -332,11 +332,12 @@ const gchar* toolkitVersion() {
 class AtkAccessibility final : public Accessibility {
 public:
     AtkAccessibility() = default;
-    ~AtkAccessibility() override {
-        atk_bridge_adaptor_cleanup();
-        // Whatever the bridge still dispatches after this finds no tree.
-        releaseTree();
-    }
+    // The bridge and its tree stay for as long as the process lives, as a toolkit's do: the end of the bus
+    // connection at exit tells the registry that the application has gone. Released here, the tree makes
+    // Debian 13's bridge (at-spi2-core 2.56) end the process with GLib criticals and a crash, as it drops
+    // weak references to objects already gone. Nothing iterates GLib once the app is gone, so no client's
+    // call reaches the tree after this.
+    ~AtkAccessibility() override = default;
     AtkAccessibility(const AtkAccessibility&) = delete;
     AtkAccessibility& operator=(const AtkAccessibility&) = delete;
 
