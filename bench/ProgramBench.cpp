@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +29,7 @@
 #include "Bench.h"
 #include "harness/Process.h"
 #include "harness/ScreenCover.h"
+#include "harness/SessionBus.h"
 #include "harness/WaylandSession.h"
 #include "harness/XSession.h"
 
@@ -298,42 +298,17 @@ void unseen(benchmark::State& state, Hidden hidden) {
 // client (tests/AccessibilityClient.py) that waits for the program, connects and listens.
 class ScreenReader {
 public:
-    ScreenReader() {
-        char folder[] = "/tmp/lumivane-bench-a11y-XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
-            return;
-        }
-        folder_ = folder;
-        bus_ = std::make_unique<ChildProcess>(
-            "dbus-daemon",
-            ChildProcess::Environment{{"PATH", searchPath()}, {"HOME", folder_}, {"XDG_RUNTIME_DIR", folder_}},
-            std::vector<std::string>{"--session", "--nofork", "--print-address=1"}, ChildProcess::Output::OutputOnly,
-            ChildProcess::Inherit::Nothing);
-        address_ = bus_->readLine(5000);
-    }
-    ~ScreenReader() {
-        client_.reset();
-        bus_.reset();
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_);
-        }
-    }
-    ScreenReader(const ScreenReader&) = delete;
-    ScreenReader& operator=(const ScreenReader&) = delete;
-
-    bool started() const { return !address_.empty(); }
+    bool started() const { return !bus_.address().empty(); }
     // The program's environment on this bus.
-    ChildProcess::Environment environment() const {
-        return {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"AT_SPI_BUS_ADDRESS", ChildProcess::unset}};
-    }
+    ChildProcess::Environment environment() const { return bus_.programEnvironment(); }
     // A client for the next program, which it finds once that program's window is up.
     void startClient() {
         client_.reset();
         client_ = std::make_unique<ChildProcess>(
             "/usr/bin/python3",
-            ChildProcess::Environment{{"DBUS_SESSION_BUS_ADDRESS", address_},
+            ChildProcess::Environment{{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
                                       {"AT_SPI_BUS_ADDRESS", ChildProcess::unset},
-                                      {"XDG_RUNTIME_DIR", folder_},
+                                      {"XDG_RUNTIME_DIR", bus_.folder()},
                                       {"DISPLAY", ChildProcess::unset}},
             std::vector<std::string>{LUMIVANE_ACCESSIBILITY_CLIENT, "60", "listen"}, ChildProcess::Output::OutputOnly);
     }
@@ -348,10 +323,8 @@ public:
     }
 
 private:
-    std::string folder_;
-    std::unique_ptr<ChildProcess> bus_;
-    std::unique_ptr<ChildProcess> client_;
-    std::string address_;
+    PrivateSessionBus bus_;
+    std::unique_ptr<ChildProcess> client_;  // ends before the bus it listens on
 };
 
 // This build with its bridge turned off and with a screen reader connected, on the same session bus, in turn

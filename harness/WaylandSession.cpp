@@ -226,9 +226,7 @@ WaylandSession::~WaylandSession() {
             server->stop();
         }
     }
-    if (!runtimeDir_.empty()) {
-        std::system(("rm -rf '" + runtimeDir_ + "'").c_str());
-    }
+    removeSessionFolder(runtimeDir_);
 }
 
 ChildProcess::Environment WaylandSession::programEnvironment() const {

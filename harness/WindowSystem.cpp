@@ -87,3 +87,17 @@ std::string sessionFolder(const std::string& kind) {
     std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/lumivane-" + kind + "-XXXXXX";
     return mkdtemp(name.data()) != nullptr ? name : std::string();
 }
+
+void removeSessionFolder(const std::string& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + patient(std::chrono::milliseconds(3000));
+    for (std::error_code error;;) {
+        std::filesystem::remove_all(folder, error);
+        if (!std::filesystem::exists(folder, error) || std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}

@@ -77,6 +77,11 @@ std::string searchPath();
 // folder alone into it. Empty when it cannot be made.
 std::string sessionFolder(const std::string& kind);
 
+// Removes a session folder and all it holds, nothing when FOLDER is empty. The servers of a session may still
+// be removing their own sockets as it goes (AT-SPI's bus launcher outlives the bus that started it by a
+// moment), so a file gone or come mid-walk is tried again, for a few seconds at most; never throws.
+void removeSessionFolder(const std::string& folder);
+
 // The lumivane program running in a window system session, with its window found; `launcher` (a program
 // and its arguments, such as valgrind) runs it when given. The program is the build's own unless the
 // environment variable LUMIVANE_PROGRAM_COMMAND gives the command that starts another.

@@ -168,10 +168,7 @@ XSession::~XSession() {
             server->stop();
         }
     }
-    if (!runtimeDir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtimeDir_, ignored);
-    }
+    removeSessionFolder(runtimeDir_);
 }
 
 std::string XSession::name() const {

@@ -5,10 +5,7 @@
 // Tab it must hear the button focused while the ring shows, a Space must recolour it, and a resize must
 // move its extents with an event. Under X11 (Xvfb) and Wayland (headless sway).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -20,6 +17,7 @@
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
 #include "harness/Patience.h"
+#include "harness/SessionBus.h"
 #include "harness/WaylandSession.h"
 #include "harness/XSession.h"
 
@@ -40,51 +38,6 @@ const Desktop desktops[] = {
 #ifndef LUMIVANE_SANITIZED
     {"Wayland", [] { return std::make_unique<WaylandSession>(); }},
 #endif
-};
-
-// A session bus of the test's own, in a runtime folder of its own, where the AT-SPI bus launcher and the
-// registry are started on demand by D-Bus activation; they end when the bus does.
-// Without the system's services (the policy of Debian's session.conf, no service folders) it is a session
-// bus on which no accessibility bus can be started, as on a machine without at-spi2-core.
-class PrivateSessionBus {
-public:
-    explicit PrivateSessionBus(bool withServices = true) {
-        char folder[] = "/tmp/lumivane-a11y-XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
-            return;
-        }
-        folder_ = folder;
-        std::vector<std::string> arguments{"--session", "--nofork", "--print-address=1"};
-        if (!withServices) {
-            const std::string config = folder_ + "/bus.conf";
-            std::ofstream(config)
-                << "<busconfig><type>session</type><listen>unix:dir=" << folder_
-                << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-            arguments = {"--config-file=" + config, "--nofork", "--print-address=1"};
-        }
-        daemon_ = std::make_unique<ChildProcess>(
-            "dbus-daemon",
-            ChildProcess::Environment{{"PATH", searchPath()}, {"HOME", folder_}, {"XDG_RUNTIME_DIR", folder_}},
-            arguments, ChildProcess::Output::OutputOnly, ChildProcess::Inherit::Nothing);
-        address_ = daemon_->readLine(5000);
-    }
-    ~PrivateSessionBus() {
-        daemon_.reset();
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_);
-        }
-    }
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    const std::string& address() const { return address_; }
-    const std::string& folder() const { return folder_; }
-
-private:
-    std::string folder_;
-    std::unique_ptr<ChildProcess> daemon_;
-    std::string address_;
 };
 
 struct Box {
@@ -126,9 +79,7 @@ protected:
         ASSERT_TRUE(session_->started()) << session_->name() << " did not start";
         bus_ = std::make_unique<PrivateSessionBus>();
         ASSERT_FALSE(bus_->address().empty()) << "the private session bus did not start";
-        window_ = std::make_unique<ProgramWindow>(
-            *session_, ChildProcess::Environment{{"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
-                                                 {"AT_SPI_BUS_ADDRESS", ChildProcess::unset}});
+        window_ = std::make_unique<ProgramWindow>(*session_, bus_->programEnvironment());
         ASSERT_TRUE(window_->found()) << "no window titled Lumivane appeared under " << session_->name();
         // The pointer in the window, away from the button: the keyboard's events go to the window under
         // it, and a pointer image drawn into a screenshot stays off what is compared.

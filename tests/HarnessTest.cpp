@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -208,6 +209,32 @@ TEST(Sessions, X11RefusesAClientWithoutItsCookie) {
     }
     EXPECT_EQ(std::filesystem::status(session.authority()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A server of the session (AT-SPI's bus launcher, say) still removing its own sockets while the session
+// folder is removed: the folder still goes, and nothing is thrown from a destructor.
+TEST(SessionFolder, GoesWhileTheSessionsServersStillRemoveTheirOwnFiles) {
+    constexpr int files = 400;
+    for (int round = 0; round < 10; ++round) {
+        const std::string folder = sessionFolder("harness");
+        ASSERT_FALSE(folder.empty());
+        const std::string own = folder + "/at-spi";
+        std::filesystem::create_directory(own);
+        for (int i = 0; i < files; ++i) {
+            std::ofstream(own + "/" + std::to_string(i));
+        }
+        std::thread server([&] {
+            for (int i = files - 1; i >= 0; --i) {
+                unlink((own + "/" + std::to_string(i)).c_str());
+            }
+            rmdir(own.c_str());
+        });
+        EXPECT_NO_THROW(removeSessionFolder(folder)) << "round " << round;
+        server.join();
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "round " << round;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 TEST(Sessions, WaylandScalesItsOutputAsAsked) {
