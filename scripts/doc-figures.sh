@@ -3,7 +3,8 @@
 # commit it was measured on. Without arguments: measures every figure whose build is in build/ (the suites'
 # test counts from ctest, the Windows zip, the browser page's files, the Debian packages) and rewrites its
 # row; rows whose build is not here keep what they say. With --check (the docs test): every row names its
-# date and a commit of this branch's history, and no value of the page is written on another page too.
+# date and a commit of this branch's history, no value of the page is written on another page too, and no
+# other size or test count is written twice.
 # Usage: doc-figures.sh [--check] [REPOSITORY]
 set -euo pipefail
 check=no
@@ -45,6 +46,13 @@ if [ "$check" = yes ]; then
       checked=$((checked + 1))
     done < <(cell "$row" 2 | grep -oE '[0-9][0-9.,]* (KiB|kB|MB|tests)\b' || true)
   done < <(rows)
+  # A size or count that no row holds is written once too: the same one on two lines of the other pages
+  # would go stale apart.
+  while IFS=$'\t' read -r value places; do
+    fail "'$value' is written in more than one place ($places): write it once and link there"
+  done < <(grep -onE '\b[0-9][0-9.,]* (KiB|kB|tests)\b' "${pages[@]}" |
+    awk -F: -v root="$repo/" '{ sub(root, "", $1); seen[$3] = seen[$3] (seen[$3] == "" ? "" : ", ") $1 ":" $2; n[$3]++ }
+      END { for (v in n) if (n[v] > 1) print v "\t" seen[v] }')
   [ "$checked" -gt 0 ] || fail "no figure found in $page"
   [ "$failures" -eq 0 ] || exit 1
   echo "every figure of docs/figures.md ($checked) is written there alone, with its date and commit"
@@ -65,7 +73,7 @@ put() {
 
 tests_in() {
   [ -f "$repo/build/$1/CTestTestfile.cmake" ] || return 1
-  ctest --test-dir "$repo/build/$1" -N 2>/dev/null | sed -n 's/^Total Tests: \([0-9]*\)$/\1 tests/p'
+  ctest --test-dir "$repo/build/$1" -N 2>/dev/null | sed -n 's/^Total Tests: \([1-9][0-9]*\)$/\1 tests/p'
 }
 kib() { echo "$(($(stat -c %s "$1") / 1024 + 1)) KiB"; }
 kb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f kB", b / 1000 }'; }
