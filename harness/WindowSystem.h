@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,16 @@ public:
     // Maximises the window or restores it; false where the window system has no such request.
     virtual bool maximise(const std::string& window, bool on) const = 0;
 };
+
+// A session a parameterised test starts afresh for each of its rows, by the name the row prints.
+struct Desktop {
+    const char* name;
+    std::function<std::unique_ptr<WindowSystem>()> start;
+};
+
+inline void PrintTo(const Desktop& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
 
 // Runs a shell command and returns what it printed, trimmed.
 std::string captureOutput(const std::string& command);

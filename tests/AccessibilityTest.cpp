@@ -6,7 +6,6 @@
 // move its extents with an event. Under X11 (Xvfb) and Wayland (headless sway).
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,15 +21,6 @@
 #include "harness/XSession.h"
 
 namespace {
-
-struct Desktop {
-    const char* name;
-    std::function<std::unique_ptr<WindowSystem>()> start;
-};
-
-void PrintTo(const Desktop& desktop, std::ostream* out) {
-    *out << desktop.name;
-}
 
 const Desktop desktops[] = {
     {"X11", [] { return std::make_unique<XSession>(); }},

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -40,15 +39,6 @@ CircleButton restingButton(int width, int height) {
     CircleButton button;
     placeButton(button, width, height);
     return button;
-}
-
-struct Desktop {
-    const char* name;
-    std::function<std::unique_ptr<WindowSystem>()> start;
-};
-
-void PrintTo(const Desktop& desktop, std::ostream* out) {
-    *out << desktop.name;
 }
 
 const Desktop desktops[] = {
