@@ -293,6 +293,38 @@ TEST(SceneStateTest, TheFocusFromAClientIsTheButtonsWithItsRing) {
     EXPECT_TRUE(sameColour(scene.button(), before)) << "no click without the focus";
 }
 
+// A page's button element held down by a Space: the focused button shows pressed until it is let go, and the
+// click is the element's own, not the release's; without the focus, or with the window's own key holding
+// the button, the hold changes nothing.
+TEST(SceneStateTest, AClientHoldingTheButtonSinksItWhileItHasTheFocus) {
+    const Input spaceDown{.kind = Kind::KeyDown, .key = SDLK_SPACE};
+    const struct {
+        const char* what;
+        bool focused;
+        bool ownKey;
+        bool held;
+        bool sunk;
+    } rows[] = {
+        {"held with the focus", true, false, true, true},
+        {"let go", true, false, false, false},
+        {"held without the focus", false, false, true, false},
+        {"let go while the window's own Space holds it", true, true, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SceneState scene = startedScene();
+        scene.focusFromClient(row.focused);
+        if (row.ownKey) {
+            scene.handle(spaceDown);
+        }
+        const CircleButton before = scene.button();
+        scene.holdFromClient(true);
+        scene.holdFromClient(row.held);
+        EXPECT_EQ(scene.button().sunk(), row.sunk);
+        EXPECT_TRUE(sameColour(scene.button(), before)) << "a hold alone clicks nothing";
+    }
+}
+
 TEST(SceneStateTest, AnimationClockAdvancesEvenlyAfterThirtyDays) {
     SceneState scene = startedScene();
     const double loop = animationLoopSeconds;

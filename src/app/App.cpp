@@ -366,6 +366,7 @@ void App::updateAccessibility() {
     if (const std::optional<bool> focused = accessibility_->focusFromClient()) {
         scene_.focusFromClient(*focused);
     }
+    scene_.holdFromClient(accessibility_->holdsButton());
     scene_.setPreferences({accessibility_->reduceMotion(), accessibility_->moreContrast()});
     // The circle's box in window coordinates, which the pointer's events and the window system speak, through
     // the scene's place and scale (a page may fit the scene into its canvas).

@@ -54,6 +54,13 @@ void ButtonKeyboard::windowFocus(CircleButton& button, bool gained) {
     }
 }
 
+void ButtonKeyboard::clientHold(CircleButton& button, bool held) {
+    // A key of the window's own pressing the button is the one that lets it go.
+    if (!held_) {
+        button.keyPressed = held && button.focused && windowFocused_;
+    }
+}
+
 void ButtonKeyboard::clientFocus(CircleButton& button, bool focused) {
     if (!focused) {
         held_.reset();

@@ -27,6 +27,9 @@ public:
     // element, which the browser gives the keyboard): the focus and its ring go with it, as after Tab, and a
     // key press under way ends without a click.
     void clientFocus(CircleButton& button, bool focused);
+    // Whether that element is held down (a Space held on it): the button shows pressed while it has the
+    // focus, as under a key of the window's own. The element's own click comes apart, on its release.
+    void clientHold(CircleButton& button, bool held);
 
 private:
     std::optional<Key> held_;  // the activation key pressing the button

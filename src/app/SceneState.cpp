@@ -130,6 +130,10 @@ void SceneState::focusFromClient(bool focused) {
     keyboard_.clientFocus(button_, focused);
 }
 
+void SceneState::holdFromClient(bool held) {
+    keyboard_.clientHold(button_, held);
+}
+
 void SceneState::click() {
     randomizeColor(button_);
 }

@@ -68,6 +68,8 @@ public:
     void click();
     // The focus moved onto the button or off it from outside the window's keys (ButtonKeyboard::clientFocus).
     void focusFromClient(bool focused);
+    // Whether that client holds the button down (ButtonKeyboard::clientHold), each frame.
+    void holdFromClient(bool held);
     // Starts the clock at SDL tick `ticks` (milliseconds).
     void startClock(Uint64 ticks);
     // The milliseconds since the last tick, in seconds, added to the animation clock; none while the user

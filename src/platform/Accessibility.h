@@ -30,6 +30,10 @@ public:
     // nothing when no client moved it. The frame loop takes it as it takes Tab, ring included. Only a host
     // that gives the keyboard to an element of its own (a page's button) moves it.
     virtual std::optional<bool> focusFromClient() { return std::nullopt; }
+    // Whether a client holds the button down as a key held on it would (a page's button under a held Space,
+    // which the browser clicks on its release): the frame loop shows the button sunk meanwhile, and the
+    // click still comes through poll().
+    virtual bool holdsButton() { return false; }
     // What the user has asked of every program's look, where the platform says: less motion (the scene
     // then holds still), more contrast (the button's label then reads on its face at 4.5:1).
     virtual bool reduceMotion() const { return false; }

@@ -2,8 +2,9 @@
 // unseen, over the drawn button. The browser already tells screen readers about a real button and already
 // gives it the keyboard: Tab reaches it, Enter and Space click it. So the bridge only keeps the element over
 // the drawn button, names it, counts its clicks for the frame loop, and reports where the focus went, which
-// the app shows as its focus ring. Window coordinates are CSS pixels in a page, relative to the canvas, which
-// sits at the top-left corner of the element that holds both.
+// the app shows as its focus ring, and whether a Space holds it down, which the app shows sunk. Window
+// coordinates are CSS pixels in a page, relative to the canvas, which sits at the top-left corner of the
+// element that holds both.
 #include <emscripten.h>
 
 #include "platform/Accessibility.h"
@@ -19,11 +20,18 @@ EM_JS(void, attachPageButton, (const char* name, const char* description), {
     button.textContent = UTF8ToString(name);
     const said = document.getElementById(button.getAttribute("aria-describedby"));
     if (said) said.textContent = UTF8ToString(description);
-    const state = { clicks: 0, focused: document.activeElement === button, moved: false };
+    const state = { clicks: 0, focused: document.activeElement === button, moved: false, held: false };
     Module["lumivaneButton"] = state;
     button.addEventListener("click", () => { state.clicks++; });
     button.addEventListener("focus", () => { state.focused = true; state.moved = true; });
-    button.addEventListener("blur", () => { state.focused = false; state.moved = true; });
+    button.addEventListener("blur", () => { state.focused = false; state.moved = true; state.held = false; });
+    // The browser presses a button while a Space is held on it and clicks on the release (Enter clicks at
+    // once). The page keeps the program's keyboard handler from seeing those keys, so the document watches
+    // them first, on their way down to the element.
+    document.addEventListener("keydown", (event) => {
+        if (event.target === button && event.key === " ") state.held = true;
+    }, true);
+    document.addEventListener("keyup", (event) => { if (event.key === " ") state.held = false; }, true);
 });
 
 EM_JS(void, placePageButton, (double x, double y, double w, double h), {
@@ -52,6 +60,11 @@ EM_JS(int, takePageButtonFocus, (), {
     if (!state || !state.moved) return -1;
     state.moved = false;
     return state.focused ? 1 : 0;
+});
+
+EM_JS(int, pageButtonHeld, (), {
+    const state = Module["lumivaneButton"];
+    return state && state.held ? 1 : 0;
 });
 
 // A media query's answer, from a list kept per query: it follows the user's setting as it changes.
@@ -93,6 +106,8 @@ public:
         }
         return moved == 1;
     }
+
+    bool holdsButton() override { return pageButtonHeld() == 1; }
 
     bool reduceMotion() const override { return pageMatches("(prefers-reduced-motion: reduce)") == 1; }
     bool moreContrast() const override { return pageMatches("(prefers-contrast: more)") == 1; }

@@ -659,16 +659,19 @@ const elementBox = async (page) => page.getByRole("button", { name: buttonName }
 const overTheButton = (box, g, at) => !!box && [box.x - (g.x + at.button.x - 60), box.y - (g.y + at.button.y - 60),
   box.width - 120, box.height - 120].every((d) => Math.abs(d) < 0.5);
 // The bright outer band of the focus ring, at the top of the face: (1, 0.84, 0), from 3 to 6 units outside
-// the radius, so the pixel 5 units above the face's top is wholly inside it.
+// the radius, so the pixel 5 units above the face's top is wholly inside it. The ring sinks with the face,
+// by the layout's 2 units (buttonSink): then that pixel lies past the band, and the one 2 units lower in it.
 const ringColour = [1, 0.84, 0].map(channel);
-async function ringShown(page, g, at, s) {
+const sinkUnits = 2;
+async function ringShown(page, g, at, s, sunk = false) {
   const shot = await screenshot(page, g);
-  return pixel(shot, Math.round(at.button.x * s), Math.round((at.button.y - 65) * s)).every((v, c) => v === ringColour[c]);
+  const y = at.button.y - 65 + (sunk ? sinkUnits : 0);
+  return pixel(shot, Math.round(at.button.x * s), Math.round(y * s)).every((v, c) => v === ringColour[c]);
 }
 
 // The button element: found by its role and name, over the drawn button, reached by Tab; its focus shows the
-// ring in the canvas; Enter and Space recolour the button and leave it unlit; a click on the canvas takes the
-// focus, and the ring, away. The focus starts on the header's link (keys() put it there).
+// ring in the canvas; Enter recolours the button, a Space held sinks it, ring and all, and its release
+// recolours it; neither leaves it lit; a click on the canvas takes the focus, and the ring, away. The focus starts on the header's link (keys() put it there).
 async function pageButton(page, g, at, s) {
   const box = await elementBox(page);
   check(overTheButton(box, g, at), "the button element, found by its role and name, lies over the drawn button",
@@ -687,9 +690,16 @@ async function pageButton(page, g, at, s) {
   for (const key of ["Enter", "Space"]) {
     await framesLater(page);
     const before = await screenshot(page, g);
-    await page.keyboard.press(key);
+    await page.keyboard.down(key);
+    if (key === "Space") {
+      check(!!(await until(async () => await ringShown(page, g, at, s, true) && !(await ringShown(page, g, at, s)))),
+            "a Space held on the focused button sinks it, ring and all, as a held key does on the desktop");
+    }
+    await page.keyboard.up(key);
     const recoloured = await until(async () => changedPixels(await screenshot(page, g), before, at.body, s) > 2000);
     check(recoloured, `${key} on the focused button gives it a new colour`);
+    check(!!(await until(async () => await ringShown(page, g, at, s) && !(await ringShown(page, g, at, s, true)))),
+          `after ${key} the button stands up again, its ring with it`);
   }
   // Nothing lit: the mouse over the button and off it again gives the same pixels back.
   await framesLater(page);
