@@ -3,13 +3,15 @@
 
 It finds the application "Lumivane" on the desktop and reports its tree, one fact a line; asks for the
 button's click; then waits for the events a screen reader lives on: the button focused (after the test
-presses Tab) and its bounds changed (after the test resizes the window). Every step runs inside libatspi's
-GLib main loop, as a client must: calls made outside it while events are asked for can deadlock.
+presses Tab) and its bounds changed (after the test resizes or moves the window), BOUNDS_EVENTS times (by
+default once). Every step runs inside libatspi's GLib main loop, as a client must: calls made outside it
+while events are asked for can deadlock.
 
-Usage: AccessibilityClient.py TIMEOUT_SECONDS [listen]. With "listen" (the benchmark's client) it asks for
-no click and stays, listening, until it is ended or the time is up. Lines: "tree ...", "button ...", "extents window|screen X Y W
-H", "states ...", "action NAME", "clicked True|False", "listening", "focus-event STATES", "bounds-event
-X Y W H", "extents-after window X Y W H", "done"; "error ..." and exit status 1 on a failure.
+Usage: AccessibilityClient.py TIMEOUT_SECONDS [listen | BOUNDS_EVENTS]. With "listen" (the benchmark's
+client) it asks for no click and stays, listening, until it is ended or the time is up. Lines: "tree ...",
+"button ...", "extents window|screen X Y W H", "states ...", "action NAME", "clicked True|False",
+"listening", "focus-event STATES", "bounds-event X Y W H" (on the screen), "extents-after window X Y W H",
+"done"; "error ..." and exit status 1 on a failure.
 """
 
 import sys
@@ -19,7 +21,8 @@ from gi.repository import GLib
 
 timeout_seconds = float(sys.argv[1])
 listen_only = len(sys.argv) > 2 and sys.argv[2] == "listen"
-state = {"button": None, "status": 1}
+bounds_events = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2].isdigit() else 1
+state = {"button": None, "status": 1, "bounds_heard": 0}
 
 
 def say(*words):
@@ -102,7 +105,8 @@ def on_bounds(event):
         r = event.any_data
         say("bounds-event", r.x, r.y, r.width, r.height)
         say("extents-after window", extents(event.source, "window"))
-        if not listen_only:
+        state["bounds_heard"] += 1
+        if not listen_only and state["bounds_heard"] >= bounds_events:
             say("done")
             finish(0)
 

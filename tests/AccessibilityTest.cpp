@@ -90,6 +90,10 @@ protected:
         session_.reset();
     }
 
+    // Under X11 the window has a place on the screen, so the client waits for a second bounds event there:
+    // the one a move of the window brings.
+    XSession* x11() const { return dynamic_cast<XSession*>(session_.get()); }
+
     void startClient() {
         const int seconds = patient(30000) / 1000;
         client_ = std::make_unique<ChildProcess>(
@@ -98,7 +102,7 @@ protected:
                                       {"AT_SPI_BUS_ADDRESS", ChildProcess::unset},
                                       {"XDG_RUNTIME_DIR", bus_->folder()},
                                       {"DISPLAY", ChildProcess::unset}},
-            std::vector<std::string>{LUMIVANE_ACCESSIBILITY_CLIENT, std::to_string(seconds)},
+            std::vector<std::string>{LUMIVANE_ACCESSIBILITY_CLIENT, std::to_string(seconds), x11() ? "2" : "1"},
             ChildProcess::Output::OutputOnly);
     }
 
@@ -120,6 +124,12 @@ protected:
             }
         }
         return "";
+    }
+
+    // Where the window's top-left corner is on the X screen, as "X Y".
+    std::string windowOrigin() const {
+        return x11()->capture("xdotool getwindowgeometry " + window_->id() +
+                              " | sed -n 's/^ *Position: \\([0-9]*\\),\\([0-9]*\\).*/\\1 \\2/p'");
     }
 
     std::unique_ptr<WindowSystem> session_;
@@ -148,10 +158,9 @@ TEST_P(AccessibilityTest, AScreenReaderFindsTheButtonClicksItAndHearsItsFocusAnd
     ASSERT_TRUE(lastFour(lineStarting("extents screen"), onScreen)) << seen_;
     EXPECT_EQ(onScreen.w, drawn.w);
     EXPECT_EQ(onScreen.h, drawn.h);
-    if (auto* x11 = dynamic_cast<XSession*>(session_.get())) {
-        const std::string origin = x11->capture("xdotool getwindowgeometry " + window_->id() +
-                                                " | sed -n 's/^ *Position: \\([0-9]*\\),\\([0-9]*\\).*/\\1 \\2/p'");
-        EXPECT_EQ(std::to_string(onScreen.x - inWindow.x) + " " + std::to_string(onScreen.y - inWindow.y), origin);
+    if (x11() != nullptr) {
+        EXPECT_EQ(std::to_string(onScreen.x - inWindow.x) + " " + std::to_string(onScreen.y - inWindow.y),
+                  windowOrigin());
     }
 
     const std::string states = lineStarting("states");
@@ -196,6 +205,13 @@ TEST_P(AccessibilityTest, AScreenReaderFindsTheButtonClicksItAndHearsItsFocusAnd
     const Box moved = drawnButton(900, 600);
     EXPECT_EQ(after.x, moved.x);
     EXPECT_EQ(after.y, moved.y);
+    // A move of the window alone moves the box on the screen, and the client is told that too.
+    if (x11() != nullptr) {
+        x11()->run("xdotool windowmove " + window_->id() + " 37 41");
+        ASSERT_TRUE(lastFour(lineStarting("bounds-event"), announced)) << seen_;
+        EXPECT_EQ(std::to_string(announced.x - moved.x) + " " + std::to_string(announced.y - moved.y), windowOrigin());
+        EXPECT_EQ(windowOrigin(), "37 41");
+    }
     EXPECT_EQ(lineStarting("done"), "done") << seen_;
     const ProcessResult client = client_->wait(patient(10000));
     EXPECT_EQ(client.exitStatus, 0) << seen_;

@@ -34,6 +34,9 @@ struct Tree {
     AtkObject* frame = nullptr;
     AtkObject* button = nullptr;
     AccessibleButton state{{0, 0, 0, 0}, false};
+    // The boxes last announced, on the screen: a move of the window changes them as a resize does.
+    AtkRectangle frameOnScreen{0, 0, 0, 0};
+    AtkRectangle buttonOnScreen{0, 0, 0, 0};
     bool windowActive = false;
     int clicksAsked = 0;
 };
@@ -341,6 +344,14 @@ public:
     AtkAccessibility(const AtkAccessibility&) = delete;
     AtkAccessibility& operator=(const AtkAccessibility&) = delete;
 
+    static void announceBounds(AtkObject* object, AtkRectangle& announced, AtkRectangle now) {
+        if (now.x != announced.x || now.y != announced.y || now.width != announced.width ||
+            now.height != announced.height) {
+            announced = now;
+            g_signal_emit_by_name(object, "bounds-changed", &now);
+        }
+    }
+
     static void releaseTree() {
         for (AtkObject** object : {&tree.button, &tree.frame, &tree.application}) {
             if (*object != nullptr) {
@@ -356,12 +367,9 @@ public:
         if (button.focused != last.focused) {
             atk_object_notify_state_change(tree.button, ATK_STATE_FOCUSED, button.focused);
         }
-        const SDL_FRect& a = button.bounds;
-        const SDL_FRect& b = last.bounds;
-        if (a.x != b.x || a.y != b.y || a.w != b.w || a.h != b.h) {
-            AtkRectangle r = inCoordinates(a, ATK_XY_SCREEN);
-            g_signal_emit_by_name(tree.button, "bounds-changed", &r);
-        }
+        // On the screen, where clients place their highlight: the window's move changes them as a resize does.
+        announceBounds(tree.frame, tree.frameOnScreen, inCoordinates(windowBox(), ATK_XY_SCREEN));
+        announceBounds(tree.button, tree.buttonOnScreen, inCoordinates(button.bounds, ATK_XY_SCREEN));
         // The frame is active while the window has the keyboard: screen readers follow the active window.
         const bool active = (SDL_GetWindowFlags(tree.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
         if (active != tree.windowActive) {
@@ -404,6 +412,8 @@ std::unique_ptr<Accessibility> createAccessibility(SDL_Window* window) {
     tree.button =
         newObject(buttonType(), ATK_ROLE_PUSH_BUTTON, accessibleButtonName, accessibleButtonDescription, tree.frame);
     tree.state = {{0, 0, 0, 0}, false};
+    tree.frameOnScreen = {0, 0, 0, 0};
+    tree.buttonOnScreen = {0, 0, 0, 0};
     tree.windowActive = false;
     tree.clicksAsked = 0;
 
