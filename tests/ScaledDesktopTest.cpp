@@ -323,6 +323,30 @@ TEST(MinimumSize, AskingForASmallerWindowGivesTheMinimumAtTheDesktopsScale) {
     }
 }
 
+#ifndef LUMIVANE_SANITIZED
+// Under Wayland, window coordinates are the output's logical pixels: the minimum is the layout's 500x495 at
+// every output scale, and a scale-2 output draws it at twice the pixels.
+TEST(WaylandMinimumSize, AskingForASmallerWindowGivesTheMinimumInLogicalPixelsAtEveryScale) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE("output scale " + std::to_string(scale));
+        WaylandSession wayland(WaylandSession::Options{.outputScale = scale});
+        ASSERT_TRUE(wayland.started()) << "sway did not start";
+        ProgramWindow window(wayland);
+        ASSERT_TRUE(window.found());
+        window.resize(200, 150);
+        int width = 0, height = 0;
+        EXPECT_TRUE(window.waitUntil([&](const Screenshot& shot) {
+            return window.size(width, height) && width == 500 && height == 495 &&
+                   shot.width() == static_cast<int>(500 * scale);
+        })) << "the window is "
+            << width << "x" << height;
+        window.moveTo(20, 20);
+        window.key("Escape");
+        EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+    }
+}
+#endif
+
 TEST(MinimumSize, OnAScreenSmallerThanTheMinimumTheWindowFitsTheScreenAndTheMinimumGivesWay) {
     XSession x({.windowManager = XSession::WindowManager::Openbox, .screenWidth = 480, .screenHeight = 400});
     ASSERT_TRUE(x.started()) << x.name() << " did not start";
