@@ -7,11 +7,13 @@ presses Tab) and its bounds changed (after the test resizes or moves the window)
 default once). Every step runs inside libatspi's GLib main loop, as a client must: calls made outside it
 while events are asked for can deadlock.
 
-Usage: AccessibilityClient.py TIMEOUT_SECONDS [listen | BOUNDS_EVENTS]. With "listen" (the benchmark's
-client) it asks for no click and stays, listening, until it is ended or the time is up. Lines: "tree ...",
+Usage: AccessibilityClient.py TIMEOUT_SECONDS [listen | grab | BOUNDS_EVENTS]. With "listen" (the
+benchmark's client) it asks for no click and stays, listening, until it is ended or the time is up. With
+"grab" it asks for no click either: it moves the focus to the button itself (Component.grabFocus, as a
+screen reader's "focus this" does), and is done once it hears the focus arrive. Lines: "tree ...",
 "button ...", "extents window|screen X Y W H", "states ...", "action NAME", "clicked True|False",
-"listening", "focus-event STATES", "bounds-event X Y W H" (on the screen), "extents-after window X Y W H",
-"done"; "error ..." and exit status 1 on a failure.
+"grabbed True|False", "listening", "focus-event STATES", "bounds-event X Y W H" (on the screen),
+"extents-after window X Y W H", "done"; "error ..." and exit status 1 on a failure.
 """
 
 import sys
@@ -21,6 +23,7 @@ from gi.repository import GLib
 
 timeout_seconds = float(sys.argv[1])
 listen_only = len(sys.argv) > 2 and sys.argv[2] == "listen"
+grab = len(sys.argv) > 2 and sys.argv[2] == "grab"
 bounds_events = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2].isdigit() else 1
 state = {"button": None, "status": 1, "bounds_heard": 0}
 
@@ -90,7 +93,9 @@ def report(app):
     # Listen before anything the test does next can happen.
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     pyatspi.Registry.registerEventListener(on_bounds, "object:bounds-changed")
-    if not listen_only:
+    if grab:
+        say("grabbed", button.queryComponent().grabFocus())
+    elif not listen_only:
         say("clicked", action.doAction(0))
     say("listening")
 
@@ -98,6 +103,9 @@ def report(app):
 def on_focus(event):
     if event.source == state["button"] and event.detail1 == 1:
         say("focus-event", states_of(event.source))
+        if grab:
+            say("done")
+            finish(0)
 
 
 def on_bounds(event):

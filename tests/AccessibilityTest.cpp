@@ -57,6 +57,14 @@ Box drawnButton(int width, int height) {
             static_cast<int>(2 * button.radius), static_cast<int>(2 * button.radius)};
 }
 
+// Whether the focus ring shows: 4 units out from the button's radius, level with its centre (800 x 600, one
+// pixel per unit), is inside the ring's bright band.
+bool ringShownIn(const Screenshot& shot) {
+    const uint32_t ring = opaque({SceneLayout::focusRingOuterColour.r, SceneLayout::focusRingOuterColour.g,
+                                  SceneLayout::focusRingOuterColour.b});
+    return isNear(shot.argb(650 + 60 + 4, 300), ring);
+}
+
 // The colour of the face at a point inside it, as a screenshot shows it.
 uint32_t faceAt(const Screenshot& shot) {
     return shot.argb(650, 330);
@@ -94,7 +102,12 @@ protected:
     // the one a move of the window brings.
     XSession* x11() const { return dynamic_cast<XSession*>(session_.get()); }
 
-    void startClient() {
+    // The client in MODE (tests/AccessibilityClient.py): by default it clicks, then hears the focus and the
+    // bounds change, twice where a move can be heard too.
+    void startClient(std::string mode = "") {
+        if (mode.empty()) {
+            mode = x11() != nullptr ? "2" : "1";
+        }
         const int seconds = patient(30000) / 1000;
         client_ = std::make_unique<ChildProcess>(
             "/usr/bin/python3",
@@ -102,7 +115,7 @@ protected:
                                       {"AT_SPI_BUS_ADDRESS", ChildProcess::unset},
                                       {"XDG_RUNTIME_DIR", bus_->folder()},
                                       {"DISPLAY", ChildProcess::unset}},
-            std::vector<std::string>{LUMIVANE_ACCESSIBILITY_CLIENT, std::to_string(seconds), x11() ? "2" : "1"},
+            std::vector<std::string>{LUMIVANE_ACCESSIBILITY_CLIENT, std::to_string(seconds), mode},
             ChildProcess::Output::OutputOnly);
     }
 
@@ -181,11 +194,7 @@ TEST_P(AccessibilityTest, AScreenReaderFindsTheButtonClicksItAndHearsItsFocusAnd
     window_->key("Tab");
     const std::string focused = lineStarting("focus-event");
     EXPECT_NE(focused.find("focused"), std::string::npos) << seen_;
-    const uint32_t ring = opaque({SceneLayout::focusRingOuterColour.r, SceneLayout::focusRingOuterColour.g,
-                                  SceneLayout::focusRingOuterColour.b});
-    const int ringX = 650 + 60 + 4;  // 4 units out from the radius: inside the ring's bright band
-    EXPECT_TRUE(window_->waitUntil([&](const Screenshot& shot) { return isNear(shot.argb(ringX, 300), ring); }))
-        << "the focus ring did not show";
+    EXPECT_TRUE(window_->waitUntil(ringShownIn)) << "the focus ring did not show";
 
     // Space: a new colour again.
     uint32_t before = 0;
@@ -221,6 +230,20 @@ TEST_P(AccessibilityTest, AScreenReaderFindsTheButtonClicksItAndHearsItsFocusAnd
     const ProcessResult program = window_->process().wait(patient(10000));
     EXPECT_EQ(program.exitStatus, 0);
     EXPECT_EQ(program.standardError, "");
+}
+
+// A screen reader moves the focus to the button itself (Component.grabFocus): it hears the focus arrive, and
+// the ring shows, as after a Tab.
+TEST_P(AccessibilityTest, AScreenReaderThatMovesTheFocusToTheButtonHearsItAndTheRingShows) {
+    startClient("grab");
+    EXPECT_EQ(lineStarting("grabbed"), "grabbed True") << seen_;
+    const std::string focused = lineStarting("focus-event");
+    EXPECT_NE(focused.find("focused"), std::string::npos) << seen_;
+    EXPECT_TRUE(window_->waitUntil(ringShownIn)) << "the focus ring did not show";
+    EXPECT_EQ(lineStarting("done"), "done") << seen_;
+    EXPECT_EQ(client_->wait(patient(10000)).exitStatus, 0) << seen_;
+    window_->key("Escape");
+    EXPECT_EQ(window_->process().wait(patient(10000)).exitStatus, 0);
 }
 
 // Where no assistive tool can be reached, the program runs as it always did: no word on standard error.

@@ -27,8 +27,9 @@ public:
     // button's default action (a click) since the last call; the frame loop applies those as clicks.
     virtual int poll() = 0;
     // Where a client has moved the keyboard focus since the last call: true onto the button, false off it,
-    // nothing when no client moved it. The frame loop takes it as it takes Tab, ring included. Only a host
-    // that gives the keyboard to an element of its own (a page's button) moves it.
+    // nothing when no client moved it. The frame loop takes it as it takes Tab, ring included. A screen
+    // reader moves it onto the button (ATK's grabFocus, MSAA's accSelect with SELFLAG_TAKEFOCUS); only a
+    // host that gives the keyboard to an element of its own (a page's button) moves it off.
     virtual std::optional<bool> focusFromClient() { return std::nullopt; }
     // Whether a client holds the button down as a key held on it would (a page's button under a held Space,
     // which the browser clicks on its release): the frame loop shows the button sunk meanwhile, and the

@@ -39,6 +39,7 @@ struct Tree {
     AtkRectangle buttonOnScreen{0, 0, 0, 0};
     bool windowActive = false;
     int clicksAsked = 0;
+    bool focusAsked = false;  // a client asked for the keyboard focus on the button
 };
 Tree tree;
 
@@ -214,10 +215,17 @@ AtkLayer buttonLayer(AtkComponent*) {
     return ATK_LAYER_WIDGET;
 }
 
+// A client moving the focus to the button: taken by the frame loop as it takes Tab, ring and all.
+gboolean buttonGrabFocus(AtkComponent*) {
+    tree.focusAsked = true;
+    return TRUE;
+}
+
 void buttonComponentInit(gpointer iface, gpointer) {
     AtkComponentIface* component = static_cast<AtkComponentIface*>(iface);
     component->get_extents = buttonExtents;
     component->get_layer = buttonLayer;
+    component->grab_focus = buttonGrabFocus;
 }
 
 gboolean buttonDoAction(AtkAction*, gint i) {
@@ -389,6 +397,13 @@ public:
         return std::exchange(tree.clicksAsked, 0);
     }
 
+    std::optional<bool> focusFromClient() override {
+        if (!std::exchange(tree.focusAsked, false)) {
+            return std::nullopt;
+        }
+        return true;
+    }
+
     int idleWaitLimitMs() const override {
         return SDL_GetTicks() < talkingUntil_ ? talkingWaitLimitMs : quietWaitLimitMs;
     }
@@ -416,6 +431,7 @@ std::unique_ptr<Accessibility> createAccessibility(SDL_Window* window) {
     tree.buttonOnScreen = {0, 0, 0, 0};
     tree.windowActive = false;
     tree.clicksAsked = 0;
+    tree.focusAsked = false;
 
     // atk-bridge asks AtkUtil for the root it publishes: without one the application never reaches the
     // registry. The class stays referenced for as long as the process lives, as a toolkit's does.

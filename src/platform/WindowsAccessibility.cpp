@@ -16,6 +16,8 @@
 #include <oleacc.h>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/Accessibility.h"
 
@@ -52,7 +54,8 @@ struct Shared {
     SDL_Window* sdlWindow = nullptr;
     AccessibleButton button{{0, 0, 0, 0}, false};
     int clicksAsked = 0;
-    bool alive = true;  // false once the bridge has gone and the window with it
+    bool focusAsked = false;  // a client asked for the keyboard focus on the button
+    bool alive = true;        // false once the bridge has gone and the window with it
 };
 
 // The window's client area as MSAA sees it: one push button inside. It holds what it answers from, since a
@@ -205,7 +208,20 @@ public:
             return E_INVALIDARG;
         }
     }
-    HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
+    // A client moving the focus to the button (UI Automation's SetFocus comes this way through its proxy):
+    // taken by the frame loop as it takes Tab. There is nothing to select, and the client area keeps no
+    // focus of its own to take.
+    HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
+        const LONG id = childOf(child);
+        if (id < 0) {
+            return E_INVALIDARG;
+        }
+        if (id != buttonChild || (flags & SELFLAG_TAKEFOCUS) == 0 || !shared_.alive) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        shared_.focusAsked = true;
+        return S_OK;
+    }
     // On the screen, in physical pixels: the client area, or the button's box within it.
     HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
         const LONG id = childOf(child);
@@ -350,6 +366,13 @@ public:
         const int clicks = shared_->clicksAsked;
         shared_->clicksAsked = 0;
         return clicks;
+    }
+
+    std::optional<bool> focusFromClient() override {
+        if (!std::exchange(shared_->focusAsked, false)) {
+            return std::nullopt;
+        }
+        return true;
     }
 
     // The idle wait (SDL_WaitEvent) dispatches window messages, and with them the clients' calls.

@@ -7,6 +7,8 @@
 //   press             the button's default action
 //   focus-event MS    waits up to MS milliseconds for the window's next EVENT_OBJECT_FOCUS and prints it;
 //                     "watching" once the hook is in place
+//   take-focus MS     moves the focus to the button (accSelect with SELFLAG_TAKEFOCUS, as UI Automation's
+//                     SetFocus does), then waits for the focus event as focus-event does
 // Exit status 0 when every call succeeded, 1 otherwise (the failing call is printed).
 #include <windows.h>
 // The COM and Active Accessibility headers need windows.h before them.
@@ -134,7 +136,8 @@ void CALLBACK onFocus(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
     }
 }
 
-int focusEvent(HWND window, int milliseconds) {
+// With takeFocus, the client asks for the focus on the button once the hook is in place.
+int focusEvent(HWND window, int milliseconds, bool takeFocus) {
     watched = window;
     HWINEVENTHOOK hook =
         SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, onFocus, 0, 0, WINEVENT_OUTOFCONTEXT);
@@ -144,6 +147,21 @@ int focusEvent(HWND window, int milliseconds) {
     }
     std::printf("watching\n");
     std::fflush(stdout);
+    if (takeFocus) {
+        IAccessible* client = nullptr;
+        const bool taken = ok(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                         __uuidof(IAccessible), reinterpret_cast<void**>(&client)),
+                              "AccessibleObjectFromWindow") &&
+                           ok(client->accSelect(SELFLAG_TAKEFOCUS, child(1)), "accSelect");
+        if (client != nullptr) {
+            client->Release();
+        }
+        std::printf("took-focus=%s\n", taken ? "yes" : "no");
+        if (!taken) {
+            UnhookWinEvent(hook);
+            return 1;
+        }
+    }
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
     while (!seen && GetTickCount64() < deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
@@ -163,8 +181,10 @@ int focusEvent(HWND window, int milliseconds) {
 
 int main(int argc, char* argv[]) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command != "describe" && command != "press" && !(command == "focus-event" && argc > 2)) {
-        std::fprintf(stderr, "usage: accessible-client describe | press | focus-event MILLISECONDS\n");
+    if (command != "describe" && command != "press" &&
+        !((command == "focus-event" || command == "take-focus") && argc > 2)) {
+        std::fprintf(
+            stderr, "usage: accessible-client describe | press | focus-event MILLISECONDS | take-focus MILLISECONDS\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -179,7 +199,7 @@ int main(int argc, char* argv[]) {
     } else if (command == "press") {
         status = press(window);
     } else {
-        status = focusEvent(window, std::atoi(argv[2]));
+        status = focusEvent(window, std::atoi(argv[2]), command == "take-focus");
     }
     std::fflush(stdout);
     CoUninitialize();

@@ -435,6 +435,14 @@ accessible() {
   ask describe
   IFS=, read -r ox oy <<<"$(fact "client origin")"
   expect_fact "button location" "$((ox + 885)),$((oy + 360)),180,180"
+  expect_fact "button state" focusable
+  # A client moves the focus to the button itself, with no key pressed: the same focus event, and the state.
+  ask take-focus "$((10000 * ${timeout_scale%.*}))"
+  echo "the accessibility client, moving the focus itself: $(tr '\n' ' ' <<<"$facts")"
+  expect_fact took-focus yes
+  grep -q "focus event object=-4 child=1" <<<"$facts" || fail "no focus event for the button after accSelect: $facts"
+  ask describe
+  expect_fact "button state" focusable,focused
   finish "Escape at 150 %" key Escape
 }
 
