@@ -44,6 +44,8 @@ public:
 
     // Kills the compositor at once, as a crash would end it for its clients.
     void killCompositor() const { sway_->sendSignal(SIGKILL); }
+    // The compositor's IPC socket, as SWAYSOCK names it to swaymsg.
+    const std::string& ipcSocket() const { return swaySocket_; }
     // Runs a shell command against this compositor (swaymsg reaches it); true when it exits 0.
     bool run(const std::string& command) const;
     std::string capture(const std::string& command) const;

@@ -1,12 +1,17 @@
 // Linked into the presenter example (examples/presenter) with SDL_RenderPresent wrapped: every frame the
 // example presents is read back and held against what it draws, a disc of radius 40 in #ff9933 under the
-// pointer on #1e222c, and then the next step is fed in: a motion, a resize, a quit. A frame that differs
-// ends the run with status 1 and a line naming the step and the pixel; a run that reaches the quit ends
-// with the example's own status.
+// pointer on #1e222c, and then the next step is fed in: a motion, a resize, a quit. With
+// LUMIVANE_EXAMPLE_RESCALE naming a shell command that doubles the display's pixel density (the Wayland
+// row runs it against sway), the steps are the first frame, that command, and the frame at twice the
+// pixels. A frame that differs ends the run with status 1 and a line naming the step and the pixel; a run
+// that reaches the quit ends with the example's own status.
 #include <SDL3/SDL.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <span>
+
+#include "harness/Patience.h"
 
 namespace {
 
@@ -41,6 +46,13 @@ void resize(SDL_Window* window) {
     SDL_SetWindowSize(window, 400, 300);
 }
 
+void rescale(SDL_Window*) {
+    if (std::system(std::getenv("LUMIVANE_EXAMPLE_RESCALE")) != 0) {
+        std::cerr << "FAIL the command that changes the density failed" << std::endl;
+        std::_Exit(1);
+    }
+}
+
 void quit(SDL_Window*) {
     SDL_Event e{};
     e.type = SDL_EVENT_QUIT;
@@ -48,7 +60,7 @@ void quit(SDL_Window*) {
 }
 
 // Away from the disc's antialiased rim, and on both sides of where it was.
-const Step steps[] = {
+const Step sizeSteps[] = {
     {"the first frame, drawn whole",
      640,
      480,
@@ -65,9 +77,25 @@ const Step steps[] = {
      {{110, 90, disc}, {399, 299, background}, {300, 200, background}},
      quit},
 };
-constexpr int stepCount = sizeof(steps) / sizeof(steps[0]);
+// The same window of 640x480 coordinates, and the disc where it started, at one pixel and at two.
+const Step densitySteps[] = {
+    {"the first frame, one pixel per coordinate",
+     640,
+     480,
+     {{330, 250, disc}, {5, 5, background}, {639, 479, background}},
+     rescale},
+    {"the same window at twice the density, drawn whole",
+     1280,
+     960,
+     {{660, 500, disc}, {5, 5, background}, {1279, 959, background}},
+     quit},
+};
+const std::span<const Step> steps = std::getenv("LUMIVANE_EXAMPLE_RESCALE") != nullptr
+                                        ? std::span<const Step>(densitySteps)
+                                        : std::span<const Step>(sizeSteps);
+const int stepCount = static_cast<int>(steps.size());
 // Frames the window system may take to deliver a step's events before the frame shows them.
-constexpr int framesPerStep = 30;
+const int framesPerStep = patient(60);
 
 int step = 0;
 int framesThisStep = 0;

@@ -17,6 +17,7 @@
 #include "drawing/Scene.h"
 #include "harness/ButtonFace.h"
 #include "harness/Canvas.h"
+#include "harness/Patience.h"
 #include "harness/StandardError.h"
 #include "harness/WaylandSession.h"
 #include "harness/WholeFrame.h"
@@ -210,6 +211,23 @@ TEST(ScaledDesktopMove, AWindowMovedBetweenOutputsOfDifferentScalesIsDrawnAtEach
     window.moveTo(400, 150);
     window.key("Escape");
     EXPECT_EQ(window.process().wait(10000).exitStatus, 0);
+}
+#endif
+
+#ifndef LUMIVANE_SANITIZED
+// The presenter example under sway, its every frame checked as it is presented (tests/ExampleFrameCheck.cpp):
+// its output's scale goes from 1 to 2 while it runs, and the example rebuilds at twice the pixels. It
+// floats at its own 640x480 under the application id the session's sway floats.
+TEST(WaylandExample, RebuildsAtANewPixelDensity) {
+    WaylandSession wayland;
+    ASSERT_TRUE(wayland.started()) << "sway did not start";
+    ChildProcess::Environment environment = wayland.programEnvironment();
+    environment.push_back({"SDL_APP_ID", "lumivane"});
+    environment.push_back(
+        {"LUMIVANE_EXAMPLE_RESCALE", "SWAYSOCK=" + wayland.ipcSocket() + " swaymsg 'output * scale 2' >/dev/null"});
+    ChildProcess example(LUMIVANE_EXAMPLE_FRAME_CHECK, environment);
+    const ProcessResult result = example.wait(patient(30000));
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
 }
 #endif
 
