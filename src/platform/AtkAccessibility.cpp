@@ -154,12 +154,17 @@ AtkStateSet* frameStates(AtkObject*) {
     return states;
 }
 
-void frameExtents(AtkComponent*, gint* x, gint* y, gint* w, gint* h, AtkCoordType coordType) {
-    const AtkRectangle r = inCoordinates(windowBox(), coordType);
+// A component's extents, as get_extents hands them back.
+void giveExtents(const SDL_FRect& box, gint* x, gint* y, gint* w, gint* h, AtkCoordType coordType) {
+    const AtkRectangle r = inCoordinates(box, coordType);
     *x = r.x;
     *y = r.y;
     *w = r.width;
     *h = r.height;
+}
+
+void frameExtents(AtkComponent*, gint* x, gint* y, gint* w, gint* h, AtkCoordType coordType) {
+    giveExtents(windowBox(), x, y, w, h, coordType);
 }
 
 AtkObject* frameAccessibleAt(AtkComponent*, gint x, gint y, AtkCoordType coordType) {
@@ -204,11 +209,7 @@ AtkStateSet* buttonStates(AtkObject*) {
 }
 
 void buttonExtents(AtkComponent*, gint* x, gint* y, gint* w, gint* h, AtkCoordType coordType) {
-    const AtkRectangle r = inCoordinates(tree.state.bounds, coordType);
-    *x = r.x;
-    *y = r.y;
-    *w = r.width;
-    *h = r.height;
+    giveExtents(tree.state.bounds, x, y, w, h, coordType);
 }
 
 AtkLayer buttonLayer(AtkComponent*) {

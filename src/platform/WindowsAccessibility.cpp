@@ -24,7 +24,7 @@
 namespace {
 
 constexpr LONG buttonChild = 1;
-constexpr const wchar_t* defaultActionName = L"Press";
+constexpr const char* defaultActionName = "Press";
 
 // IAccessible's id, from the header's own declaration rather than from libuuid: with -loleacc ahead of
 // -luuid on the link line, MinGW's IID_IAccessible resolves to a code stub in liboleacc.a, and clients then
@@ -46,6 +46,25 @@ LONG childOf(const VARIANT& child) {
         return -1;
     }
     return child.lVal;
+}
+
+// One of the texts a client asks for: the button's, or the client area's, which has none where
+// `forClient` is null (S_FALSE, as MSAA answers for a property an object does not have).
+HRESULT giveText(const VARIANT& child, BSTR* text, const char* forButton, const char* forClient) {
+    *text = nullptr;
+    switch (childOf(child)) {
+    case buttonChild:
+        *text = toBstr(forButton);
+        return S_OK;
+    case CHILDID_SELF:
+        if (forClient == nullptr) {
+            return S_FALSE;
+        }
+        *text = toBstr(forClient);
+        return S_OK;
+    default:
+        return E_INVALIDARG;
+    }
 }
 
 // What the objects answer from: the window, the button's last place and focus, and the clicks asked for.
@@ -119,33 +138,14 @@ public:
         return childOf(child) == buttonChild ? S_FALSE : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        *name = nullptr;
-        switch (childOf(child)) {
-        case buttonChild:
-            *name = toBstr(accessibleButtonName);
-            return S_OK;
-        case CHILDID_SELF:
-            *name = toBstr(shared_.alive ? SDL_GetWindowTitle(shared_.sdlWindow) : "");
-            return S_OK;
-        default:
-            return E_INVALIDARG;
-        }
+        return giveText(child, name, accessibleButtonName, shared_.alive ? SDL_GetWindowTitle(shared_.sdlWindow) : "");
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
         *value = nullptr;
         return childOf(child) < 0 ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
-        *description = nullptr;
-        switch (childOf(child)) {
-        case buttonChild:
-            *description = toBstr(accessibleButtonDescription);
-            return S_OK;
-        case CHILDID_SELF:
-            return S_FALSE;
-        default:
-            return E_INVALIDARG;
-        }
+        return giveText(child, description, accessibleButtonDescription, nullptr);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         const LONG id = childOf(child);
@@ -197,16 +197,7 @@ public:
         return S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-        *action = nullptr;
-        switch (childOf(child)) {
-        case buttonChild:
-            *action = SysAllocString(defaultActionName);
-            return S_OK;
-        case CHILDID_SELF:
-            return S_FALSE;
-        default:
-            return E_INVALIDARG;
-        }
+        return giveText(child, action, defaultActionName, nullptr);
     }
     // A client moving the focus to the button (UI Automation's SetFocus comes this way through its proxy):
     // taken by the frame loop as it takes Tab. There is nothing to select, and the client area keeps no
