@@ -53,10 +53,13 @@ set(LUMIVANE_WINDOWS_ZIP ${PROJECT_BINARY_DIR}/../lumivane-${PROJECT_VERSION}-wi
 add_test(NAME Windows.ZipHoldsWhatItNeedsAndImportsOnlyWindowsDlls
          COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/ZipContentsTest.sh ${LUMIVANE_WINDOWS_ZIP}
                  ${PROJECT_SOURCE_DIR})
+# Each run waits, before it starts the program, until a Windows program is told the X screen's own size.
+add_executable(screen_size windows/ScreenSize.cpp)
+target_link_libraries(screen_size PRIVATE lumivane_warnings)
 foreach(desktop none openbox dpi laptop ownframe)
   add_test(NAME Windows.ZipRunsUnderWine.${desktop}
            COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP}
-                   ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png ${desktop})
+                   ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png ${desktop} $<TARGET_FILE:screen_size>)
 endforeach()
 # What a screen reader would ask the window, through Active Accessibility: a small client written for the
 # test, and the zip's program under Wine.
@@ -64,7 +67,8 @@ add_executable(accessible_client windows/AccessibleClient.cpp)
 target_link_libraries(accessible_client PRIVATE oleacc ole32 oleaut32 lumivane_warnings)
 add_test(NAME Windows.ZipRunsUnderWine.accessible
          COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/WineRunTest.sh ${LUMIVANE_WINDOWS_ZIP}
-                 ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png accessible $<TARGET_FILE:accessible_client>)
+                 ${CMAKE_CURRENT_SOURCE_DIR}/data/frame-800x600-t0.png accessible $<TARGET_FILE:screen_size>
+                 $<TARGET_FILE:accessible_client>)
 add_test(NAME Windows.FailedStartUpPrintsTwoLinesAndExitsOne
          COMMAND ${LUMIVANE_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/StartUpFailureTest.sh
                  ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${LUMIVANE_WINE_DIR} $<TARGET_FILE:lumivane>)

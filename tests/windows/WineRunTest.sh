@@ -19,11 +19,13 @@
 #             would: the client area has one push button, named, focusable, where it is drawn on the screen;
 #             its default action recolours it; a Tab focuses it, with a focus event; at 150 % its place is
 #             in physical pixels.
-# Usage: WineRunTest.sh ZIP REFERENCE_PNG none|openbox|dpi|laptop|ownframe|accessible [CLIENT]
+# Usage: WineRunTest.sh ZIP REFERENCE_PNG none|openbox|dpi|laptop|ownframe|accessible SCREEN_SIZE [CLIENT]
+# (SCREEN_SIZE: tests/windows/ScreenSize.cpp, built for the test.)
 set -euo pipefail
 zip=$1
 reference=$2
 mode=$3
+screen_size_exe=${4:?the screen-size probe}
 work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL ($mode) $*"; failures=$((failures + 1)); }
@@ -121,7 +123,24 @@ find_client() {
   [ -n "$child" ] && client=$child
 }
 # Starts lumivane.exe and waits for its window; `run_pid` is Wine's process.
+# Until Wine's server has set up its display devices and desktop (just after it starts, as wine_setting
+# restarts it), a Windows program may be told of a stand-in 1024x768 screen, and the program would fit its
+# window to that. So the server is kept from ending between runs, and each start waits until a probe is told
+# the X screen's size, for the screen and for its work area (no task bar takes any of it under Wine).
+display_ready() {
+  wineserver -p 2>/dev/null || true
+  local told=""
+  for _ in $(seq "$(tries 100)"); do
+    told=$(wine "$screen_size_exe" 2>/dev/null | tr -d '\r' || true)
+    [ "$told" = "$screen $screen" ] && return 0
+    sleep 0.1
+  done
+  fail "Wine told its programs of a screen and work area of '${told:-nothing}', not the X screen's $screen"
+  return 1
+}
+
 start() {
+  display_ready || return 1
   wine "$dir/lumivane.exe" >"$work/run.log" 2>&1 &
   run_pid=$!
   window=""
@@ -448,7 +467,7 @@ accessible() {
 
 case $mode in
   accessible)
-    client_exe=${4:?the accessibility client}
+    client_exe=${5:?the accessibility client}
     accessible
     ;;
   none)
