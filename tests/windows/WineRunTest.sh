@@ -167,6 +167,19 @@ shows() {
   done
   return 1
 }
+# Polls screenshots of the window (kept as NAME) until more than half of the face's 6400 pixels differ from
+# BEFORE_PNG: a new colour; for up to 10 s (stretched). The count of differing pixels stays in `changed`.
+recoloured() {
+  local name=$1 before=$2
+  changed=0
+  for _ in $(seq "$(tries 40)"); do
+    shot "$name"
+    changed=$(differing "$work/$name.png" "$before" "$face")
+    [ "$changed" -gt 3200 ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 # geometry X_WINDOW: "X Y W H" on the screen.
 geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
@@ -221,14 +234,8 @@ interaction() {
   xdotool mouseup 1
   # Another random colour: nearly the whole face changes (a new colour equal to the old one in every pixel
   # of the face is as good as impossible).
-  local n=0
-  for _ in $(seq "$(tries 40)"); do
-    shot clicked
-    n=$(differing "$work/clicked.png" "$work/hover.png" "$face")
-    [ "$n" -gt 3200 ] && break
-    sleep 0.25
-  done
-  [ "$n" -gt 3200 ] || fail "a click left the button's colour: only $n of 6400 face pixels changed"
+  recoloured clicked "$work/hover.png" ||
+    fail "a click left the button's colour: only $changed of 6400 face pixels changed"
   finish Escape key Escape
   if start; then finish Alt+F4 key alt+F4; fi
   if [ "$mode" = openbox ] && start; then
@@ -424,14 +431,8 @@ accessible() {
 
   ask press
   expect_fact pressed yes
-  local n=0
-  for _ in $(seq "$(tries 40)"); do
-    shot pressed
-    n=$(differing "$work/pressed.png" "$work/rest.png" "$face")
-    [ "$n" -gt 3200 ] && break
-    sleep 0.25
-  done
-  [ "$n" -gt 3200 ] || fail "the default action left the button's colour: only $n of 6400 face pixels changed"
+  recoloured pressed "$work/rest.png" ||
+    fail "the default action left the button's colour: only $changed of 6400 face pixels changed"
 
   # A Tab focuses the button, and the window says so with a focus event on its child.
   wine "$client_exe" focus-event "$((10000 * ${timeout_scale%.*}))" >"$work/focus.log" 2>&1 &
